@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the build, the game, the tests and the local
+# service need. Safe to run again: it only calls apt-get when something is missing.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake pkg-config
+  qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qt6-qpa-plugins
+  qtkeychain-qt6-dev libsecret-1-0
+  libzip-dev nlohmann-json3-dev libsqlite3-dev libsodium-dev libssl-dev
+  libgtest-dev libcpp-httplib-dev
+  ca-certificates openssl
+  fonts-dejavu-core fonts-noto-color-emoji
+  xvfb xauth xdotool dbus-daemon gnome-keyring libsecret-tools
+)
+
+missing=()
+for pkg in "${PACKAGES[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+done
+
+if [[ ${#missing[@]} -eq 0 ]]; then
+  exit 0
+fi
+
+if [[ $(id -u) -ne 0 ]]; then
+  echo "install-deps: these packages are missing: ${missing[*]}" >&2
+  echo "install-deps: run this script as root, or install them with: apt-get install ${missing[*]}" >&2
+  exit 2
+fi
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q --no-install-recommends "${missing[@]}"
