@@ -1,0 +1,143 @@
+#include "packs/Library.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace nookery {
+
+bool codepoint_less(const QString& a, const QString& b) {
+    // UTF-8 byte order is code-point order.
+    return a.toUtf8() < b.toUtf8();
+}
+
+void sort_by_codepoint(QStringList& list) { std::sort(list.begin(), list.end(), codepoint_less); }
+
+QString _clean_pack_id(const QString& text) {
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text[start].unicode() <= 32) ++start;
+    while (end > start && text[end - 1].unicode() <= 32) --end;
+    QString id = text.mid(start, end - start).toLower();
+    id.replace(' ', '_');
+    if (id.startsWith(QLatin1String("starter_"))) id = QStringLiteral("starter-") + id.mid(8);
+    return id;
+}
+
+QString _title_from_pack_id(const QString& pack_id) {
+    QString text = pack_id;
+    text.replace('-', '_');
+    QStringList words;
+    for (const QString& piece : text.split('_', Qt::SkipEmptyParts)) {
+        // The first character may be a surrogate pair; upper-case it whole.
+        const QList<uint> chars = piece.toUcs4();
+        QString first = QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), 1);
+        words.append(first.toUpper() + piece.mid(first.size()));
+    }
+    return words.join(' ');
+}
+
+bool _is_starter_pack(const QString& text) {
+    const QString id = _clean_pack_id(text);
+    return id == DEFAULT_PACK_ID || id.startsWith(QLatin1String("starter-")) ||
+           id.startsWith(QLatin1String("free_"));
+}
+
+QStringList _normalize_pack_id_list(const QVariantList& list) {
+    QStringList ids;
+    for (const QVariant& value : list) {
+        const QString id = _clean_pack_id(value.toString());
+        if (!id.isEmpty() && !ids.contains(id)) ids.append(id);
+    }
+    return ids;
+}
+
+namespace {
+
+const QStringList ACCEPTED_EXTENSIONS = {"png", "jpg", "jpeg", "webp", "bmp", "svg"};
+const QStringList SKIPPED_NAMES = {"cover.jpg", "preview.jpg", "thumbnail.jpg"};
+
+QFileInfoList listing(const QString& dir) {
+    // Sorted by name so every device lists a folder the same way.
+    return QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                   QDir::Name);
+}
+
+void collect_into(const QString& file_dir, const QString& folder_path, QStringList& out) {
+    for (const QFileInfo& entry : listing(file_dir)) {
+        const QString name = entry.fileName();
+        if (name.startsWith('.')) continue;
+        if (entry.isDir()) {
+            if (name.toLower() == QLatin1String("thumbnails")) continue;
+            collect_into(entry.filePath(), folder_path + '/' + name, out);
+            continue;
+        }
+        QString picture = name;
+        if (picture.endsWith(QLatin1String(".import")))
+            picture.chop(7);
+        else if (picture.endsWith(QLatin1String(".remap")))
+            picture.chop(6);
+        const qsizetype dot = picture.lastIndexOf('.');
+        const QString extension = dot < 0 ? QString() : picture.mid(dot + 1).toLower();
+        if (!ACCEPTED_EXTENSIONS.contains(extension)) continue;
+        if (picture.contains(QLatin1String("_thumb")) || SKIPPED_NAMES.contains(picture)) continue;
+        const QString path = folder_path + '/' + picture;
+        if (!out.contains(path)) out.append(path);
+    }
+}
+
+}  // namespace
+
+QStringList _collect_image_paths(const GameDirs& dirs, const QString& folder_path) {
+    QStringList paths;
+    const QString dir = dirs.resolve(folder_path);
+    if (dir.isEmpty() || !QFileInfo(dir).isDir()) return paths;
+    collect_into(dir, folder_path, paths);
+    sort_by_codepoint(paths);
+    return paths;
+}
+
+QStringList list_subfolders(const GameDirs& dirs, const QString& folder_path) {
+    QStringList names;
+    const QString dir = dirs.resolve(folder_path);
+    if (dir.isEmpty()) return names;
+    for (const QFileInfo& entry : listing(dir))
+        if (entry.isDir() && !entry.fileName().startsWith('.')) names.append(entry.fileName());
+    return names;
+}
+
+Color _fallback_background_color(std::int64_t level) {
+    double whole = 0;
+    const double hue = std::modf(double(level) * 0.07, &whole);
+    const double h = (hue < 0 ? hue + 1 : hue) * 6.0;
+    const double s = 0.28;
+    const double v = 0.72;
+    const int sector = int(std::floor(h)) % 6;
+    const double f = h - std::floor(h);
+    const double p = v * (1 - s);
+    const double q = v * (1 - s * f);
+    const double t = v * (1 - s * (1 - f));
+    switch (sector) {
+        case 0: return {v, t, p};
+        case 1: return {q, v, p};
+        case 2: return {p, v, t};
+        case 3: return {p, q, v};
+        case 4: return {t, p, v};
+        default: return {v, p, q};
+    }
+}
+
+QImage _load_texture_compat(const GameDirs& dirs, const QString& path) {
+    // Our resource directory holds real files, so both of the loader's ways come down to
+    // decoding the file behind the path; a picture present only as a companion entry fails.
+    const QString file = dirs.resolve(path);
+    if (file.isEmpty() || !QFileInfo(file).isFile()) return {};
+    QImageReader reader(file);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+}  // namespace nookery

@@ -1,0 +1,284 @@
+#pragma once
+// The game's one controller. It owns every piece of state for the whole run and carries every
+// operation; each concern's operations are defined in the file named beside its group.
+#include <cstdint>
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "core/Categories.h"
+#include "core/Level.h"
+#include "core/Rng.h"
+#include "packs/Library.h"
+#include "platform/Dirs.h"
+#include "ui/Style.h"
+
+class QEvent;
+class QGraphicsProxyWidget;
+class QGraphicsScene;
+class QHBoxLayout;
+class QLabel;
+class QNetworkAccessManager;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class QWidget;
+
+namespace nookery {
+
+class BoxLabel;
+class Panel;
+class PictureView;
+
+enum class HttpMethod { GET, POST, PUT };
+
+struct MainSettings {
+    GameDirs dirs;
+    QString api_base;  // QB_API_BASE
+};
+
+inline constexpr double CANVAS_WIDTH = 720;
+inline constexpr double CANVAS_HEIGHT = 1280;
+inline const QString QB_APP_LABEL = QStringLiteral("Nookery");
+inline const QString QB_APP_SLUG = QStringLiteral("nookery");
+inline const QString SAVE_PATH = QStringLiteral("nookery_save.json");
+
+class Main : public QObject {
+    Q_OBJECT
+public:
+    explicit Main(MainSettings settings, QObject* parent = nullptr);
+    ~Main() override;
+
+    const MainSettings settings;
+    QGraphicsScene* scene() const { return ui_scene; }
+
+    // ---- Level flow and progress (scripts/Main.cpp) ----
+    std::int64_t current_level = 1;
+    std::int64_t highest_level = 1;
+    bool level_completed = false;
+    std::int64_t level_penalty = 0;
+    QVariantList completed_level_ids;  // decimal texts; a cloud save may bring numbers
+
+    void _start_up();  // the controller's entry: load, build, service, then queue the rest
+    void _finish_startup();
+    void _tick(double delta);  // the per-frame tick
+    void _start_level(std::int64_t level, bool force_restart = false);
+    void _complete_level();
+    void _show_completed_level_state();
+    QString _completed_key(std::int64_t level) const;
+    bool _is_level_completed(std::int64_t level) const;
+    void _mark_level_completed(std::int64_t level);
+    void _on_restart_pressed();
+    void _on_previous_pressed();
+    void _on_next_pressed();
+
+    // ---- Level model (core/Level.cpp, scripts/Main.cpp) ----
+    Rng rng;
+    QStringList active_category_ids;
+    QList<Column> pantry_columns;
+    BinStates bin_states;
+    std::int64_t items_remaining = 0;
+    std::int64_t next_item_uid = 1;
+
+    void _generate_level(std::int64_t level);
+    std::optional<PantryItem> _front_item(std::int64_t column) const;
+    std::optional<PantryItem> _remove_front_item(std::int64_t column);
+    std::int64_t _count_pantry_items() const;
+
+    // ---- Sorting, streaks and clean sweeps (core/Sorting.cpp) ----
+    std::int64_t selected_item_uid = -1;
+    QString streak_category_id;
+    std::int64_t streak_count = 0;
+    std::int64_t best_streak = 0;
+    std::int64_t combo_score = 0;
+
+    void _on_pantry_item_pressed(std::int64_t column);
+    void _on_bin_pressed(const QString& category_id);
+    void _quick_sort_front_item(std::int64_t column);
+    bool _quick_sort_first_visible_for_category(const QString& category_id);
+    void _sort_selected_item_to_category(const QString& category_id);
+    void _record_sort(const QString& category_id);
+    void _reset_streak();
+    std::int64_t _clean_sweep_category(const QString& category_id);
+    std::optional<PantryItem> _get_selected_item() const;
+    std::optional<PantryItem> _take_selected_from_pantry();
+    void _place_item_in_bin(const PantryItem& item, const QString& category_id);
+
+    // ---- Basket and power-ups (core/Powerups.cpp) ----
+    QList<PantryItem> basket_items;
+    bool basket_mode_active = false;
+    std::int64_t labels_charge = 1;
+    std::int64_t rearranger_charge = 1;
+    std::int64_t vacuum_charge = 1;
+    QString highlighted_bin_id;
+
+    void _on_powerup_basket();
+    void _hold_front_item(std::int64_t column);
+    void _on_basket_item_pressed(std::int64_t index);
+    void _on_powerup_labels();
+    void _on_powerup_rearranger();
+    void _on_powerup_vacuum();
+    void _return_item_to_pantry(const PantryItem& item);
+
+    // ---- Screen, HUD and messages (ui/Screen.cpp) ----
+    double message_timer = 0;
+    QGraphicsProxyWidget* ui_layer = nullptr;
+    QWidget* root_control = nullptr;
+    PictureView* bg_texture_rect = nullptr;
+    QWidget* reveal_overlay = nullptr;
+    QWidget* fx_layer = nullptr;
+    Panel* hud_panel = nullptr;
+    QLabel* title_label = nullptr;
+    QLabel* level_label = nullptr;
+    QLabel* items_label = nullptr;
+    QLabel* tagline_label = nullptr;
+    BoxLabel* message_label = nullptr;
+    Panel* pantry_frame_panel = nullptr;
+    QScrollArea* pantry_scroll = nullptr;
+    QWidget* pantry_row = nullptr;
+    Panel* basket_panel = nullptr;
+    QWidget* basket_row = nullptr;
+    QWidget* powerup_row = nullptr;
+    QScrollArea* bins_scroll = nullptr;
+    QWidget* bins_row = nullptr;
+    QPushButton* previous_button = nullptr;
+    QPushButton* restart_button = nullptr;
+    QPushButton* next_button = nullptr;
+    QPushButton* packs_button = nullptr;
+    QPushButton* gallery_button = nullptr;
+
+    void _build_ui();
+    void _update_ui();
+    void _show_message(const QString& text, double seconds);
+    void _update_message_timer(double delta);
+
+    // ---- Shelf, basket and bin views (ui/Board.cpp) ----
+    QMap<QString, Panel*> bin_panels;
+    QHash<QString, QImage> pantry_item_texture_cache;
+    // Bin panels still playing their exit animation: they keep their place in the bins row.
+    QList<QPointer<Panel>> exiting_bin_panels;
+
+    QString _pantry_item_image_path(const QString& category_id) const;
+    QImage _get_pantry_item_texture(const QString& category_id);
+    Panel* _make_item_tile(const PantryItem& item, bool is_front, bool interactive,
+                           std::function<void()> action);
+    bool _on_item_tile_input(QEvent* event, const std::function<void()>& action);
+    void _rebuild_pantry_ui();
+    void _rebuild_bins_ui();
+    void _update_bins_highlight();
+    void _rebuild_basket_ui();
+
+    // ---- Picture reveal, effects and completion panel (ui/Reveal.cpp) ----
+    QList<Panel*> reveal_strips;
+    std::int64_t reveal_strips_done = 0;
+    Panel* complete_panel = nullptr;
+    QLabel* complete_title_label = nullptr;
+    QLabel* complete_body_label = nullptr;
+    QPushButton* view_image_button = nullptr;
+    QPushButton* save_image_button = nullptr;
+
+    void _build_reveal_overlay();
+    void _reveal_next_strip();
+    void _reveal_all_strips();
+    void _show_sort_pop(const QString& emoji, const QString& category_id, bool sweep = false);
+    void _on_bin_completed(const QString& category_id);
+    void _build_complete_panel();
+
+    // ---- Menu panel and image preview (ui/Menu.cpp) ----
+    Panel* content_menu_panel = nullptr;
+    QLabel* content_menu_title = nullptr;
+    QScrollArea* content_menu_scroll = nullptr;
+    QVBoxLayout* content_menu_vbox = nullptr;
+    Panel* image_preview_panel = nullptr;
+    PictureView* image_preview_texture = nullptr;
+    QLabel* image_preview_label = nullptr;
+
+    void _build_content_menu_panel();
+    void _build_image_preview_panel();
+    void _open_content_menu(const QString& title);
+    void _close_content_menu();
+    void _add_menu_info(const QString& text);
+    QPushButton* _add_small_menu_button(QHBoxLayout* row, const QString& text, std::function<void()> action);
+    void _show_image_preview(const QString& path);
+    void _close_image_preview();
+
+    // ---- Image pack library and level backgrounds (packs/Backgrounds.cpp) ----
+    QList<ImagePack> image_packs;
+    QStringList background_image_paths;
+    QStringList saved_active_pack_ids;
+    QString current_level_image_path;
+
+    void _scan_background_images();
+    QStringList _collect_image_paths(const QString& folder_path) const;
+    void _add_image_pack(const QString& pack_id, const QString& title, const QString& folder,
+                         bool default_active, const QStringList& image_paths);
+    void _apply_pack_active_state(ImagePack& pack, const QString& pack_id);
+    void _refresh_active_background_image_paths();
+    void _apply_level_background(std::int64_t level);
+    QImage _load_texture_compat(const QString& path) const;
+    void _normalize_saved_pack_ids();
+    ImagePack* _get_pack(const QString& pack_id);
+    QStringList _current_active_pack_ids() const;
+
+    // ---- Packs menu and gallery (packs/Gallery.cpp) ----
+    QStringList discovered_image_paths;
+    QStringList saved_gallery_paths;
+    std::int64_t gallery_slots = 9999;
+
+    void _on_packs_pressed();
+    void _show_packs_menu();
+    void _add_pack_row(const ImagePack& pack);
+    void _on_toggle_pack_pressed(const QString& pack_id);
+    void _on_gallery_pressed();
+    void _show_gallery_menu();
+    void _add_gallery_row(const QString& path);
+    void _on_remove_gallery_image(const QString& path);
+    void _mark_current_image_discovered();
+    void _on_save_current_image_pressed();
+    void _update_save_image_button();
+    void _update_view_image_button();
+    void _on_view_current_image_pressed();
+
+    // ---- Progress save file (persistence/Progress.cpp) ----
+    void _load_progress();
+    void _save_progress();
+
+    // ---- Online service client (service/) ----
+    QNetworkAccessManager* qb_http = nullptr;
+    QString qb_pending_request;
+    QString qb_pending_pack_slug;
+    QString qb_last_status = QStringLiteral("Offline/local mode");
+    std::int64_t qb_last_http_code = 0;
+    QString qb_last_route;
+    QString qb_last_url;
+    QString qb_last_response_excerpt;
+    HttpMethod qb_last_method = HttpMethod::GET;
+    nlohmann::json qb_last_payload = nlohmann::json::object();
+    bool qb_use_query_routes = false;
+    QString qb_token;
+    QString qb_email;
+    QString qb_display_name;
+    QString qb_device_id;
+    QStringList qb_download_queue;
+
+    void _qb_setup();
+    void _qb_upload_cloud_save();
+    void _on_account_pressed();
+
+private:
+    QGraphicsScene* ui_scene = nullptr;
+};
+
+// A list value read as a list: a list gives itself, anything else an empty list.
+QVariantList _variant_to_array(const QVariant& value);
+
+}  // namespace nookery

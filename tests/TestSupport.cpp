@@ -1,0 +1,78 @@
+#include "tests/TestSupport.h"
+
+#include <cstring>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace nookery::testing {
+
+void drain_events() {
+    for (int round = 0; round < 20; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+void write_picture(const QString& root, const QString& relative, QSize size, QColor color) {
+    const QString path = root + "/" + relative;
+    QDir().mkpath(QFileInfo(path).path());
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(color);
+    ASSERT_TRUE(image.save(path)) << path.toStdString();
+}
+
+void write_text(const QString& root, const QString& relative, const QByteArray& content) {
+    const QString path = root + "/" + relative;
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(content);
+}
+
+void GameFixture::SetUp() {
+    ASSERT_TRUE(resources_.isValid());
+    ASSERT_TRUE(data_.isValid());
+}
+
+void GameFixture::TearDown() {
+    game_.reset();
+    drain_events();
+}
+
+Main& GameFixture::make_game() {
+    MainSettings settings;
+    settings.dirs.resource_dir = resources_.path();
+    settings.dirs.data_dir = data_.path();
+    game_ = std::make_unique<Main>(settings);
+    game_->_build_ui();
+    return *game_;
+}
+
+Main& GameFixture::start_game() {
+    MainSettings settings;
+    settings.dirs.resource_dir = resources_.path();
+    settings.dirs.data_dir = data_.path();
+    game_ = std::make_unique<Main>(settings);
+    game_->_start_up();
+    drain_events();
+    return *game_;
+}
+
+}  // namespace nookery::testing
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (CTest does it at build time) needs no application and no display.
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Keep QStandardPaths away from the user's own folders.
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("nookery-tests"));
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Shared test fixtures: a controller on fresh temporary directories, and small picture files.
+#include <memory>
+
+#include <QImage>
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "scripts/Main.h"
+
+namespace nookery::testing {
+
+// Runs queued work and posted events until nothing is left.
+void drain_events();
+
+// Writes a small PNG (or another format by suffix) at a path below root, creating folders.
+void write_picture(const QString& root, const QString& relative, QSize size = {8, 12},
+                   QColor color = Qt::red);
+void write_text(const QString& root, const QString& relative, const QByteArray& content);
+
+class GameFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A controller on the fixture's directories with the screen built, no level started.
+    Main& make_game();
+    // make_game, then start-up as the program runs it, with queued work drained.
+    Main& start_game();
+
+    QString resource_dir() const { return resources_.path(); }
+    QString data_dir() const { return data_.path(); }
+
+    QTemporaryDir resources_;
+    QTemporaryDir data_;
+    std::unique_ptr<Main> game_;
+};
+
+}  // namespace nookery::testing

@@ -1,0 +1,91 @@
+#include "ui/Style.h"
+
+#include <QVariant>
+
+Q_DECLARE_METATYPE(nookery::ButtonLooks)
+
+namespace nookery {
+
+namespace {
+const char* LOOKS_PROPERTY = "nookeryButtonLooks";
+
+QString box_css(const BoxStyle& box) {
+    return QStringLiteral("background-color: %1; border: %2px solid %3; border-radius: %4px;")
+        .arg(css_color(box.fill))
+        .arg(box.border_width)
+        .arg(css_color(box.border))
+        .arg(box.radius);
+}
+}  // namespace
+
+QString css_color(Color c) {
+    auto channel = [](double v) { return qBound(0, int(v * 255.0 + 0.5), 255); };
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(channel(c.r))
+        .arg(channel(c.g))
+        .arg(channel(c.b))
+        .arg(channel(c.a));
+}
+
+BoxStyle _make_style(Color fill, int radius, Color border, int border_width) {
+    return {fill, radius, border, border_width};
+}
+
+ButtonLooks button_looks(const QPushButton* button) {
+    const QVariant stored = button->property(LOOKS_PROPERTY);
+    return stored.canConvert<ButtonLooks>() ? stored.value<ButtonLooks>() : ButtonLooks{};
+}
+
+void apply_button_looks(QPushButton* button, const ButtonLooks& looks) {
+    button->setProperty(LOOKS_PROPERTY, QVariant::fromValue(looks));
+    QString css = QStringLiteral("QPushButton { %1 color: %2; font-size: %3px; padding: 2px 6px; }"
+                                 "QPushButton:hover { %4 }"
+                                 "QPushButton:pressed { %5 }")
+                      .arg(box_css(looks.normal), css_color(looks.text))
+                      .arg(looks.text_size)
+                      .arg(box_css(looks.hover), box_css(looks.pressed));
+    if (looks.has_disabled)
+        css += QStringLiteral("QPushButton:disabled { %1 color: %2; }")
+                   .arg(box_css(looks.disabled), css_color(looks.disabled_text));
+    button->setStyleSheet(css);
+}
+
+namespace {
+void set_active_looks(ButtonLooks& looks, Color fill, Color border) {
+    looks.normal = _make_style(fill, 14, border, 1);
+    looks.hover = _make_style(lightened(fill, 0.1), 14, lightened(border, 0.12), 1);
+    looks.pressed = _make_style(darkened(fill, 0.12), 14, border, 1);
+    looks.text = TEXT_CREAM;
+}
+}  // namespace
+
+void _style_button(QPushButton* button, Color fill, Color border) {
+    ButtonLooks looks = button_looks(button);
+    set_active_looks(looks, fill, border);
+    looks.disabled = _make_style({0.32, 0.22, 0.14, 0.55}, 14, {1, 1, 1, 0.1}, 1);
+    looks.disabled_text = {0.68, 0.58, 0.48, 0.55};
+    looks.has_disabled = true;
+    apply_button_looks(button, looks);
+}
+
+void _style_action_button(QPushButton* button, Color fill, Color border) {
+    ButtonLooks looks = button_looks(button);
+    set_active_looks(looks, fill, border);
+    apply_button_looks(button, looks);
+}
+
+void set_button_text_size(QPushButton* button, int size) {
+    ButtonLooks looks = button_looks(button);
+    looks.text_size = size;
+    apply_button_looks(button, looks);
+}
+
+QPushButton* _make_button(const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setMinimumHeight(48);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    _style_button(button, STANDARD_BUTTON_FILL, STANDARD_BUTTON_BORDER);
+    return button;
+}
+
+}  // namespace nookery

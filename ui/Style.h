@@ -1,0 +1,47 @@
+#pragma once
+// The looks every widget of the game is drawn with: one rounded-rectangle style and two button
+// looks.
+#include <QPushButton>
+#include <QString>
+
+#include "core/Color.h"
+
+namespace nookery {
+
+// Exactly four properties: fill, one corner radius, border colour, one border width.
+struct BoxStyle {
+    Color fill;
+    int radius = 0;
+    Color border;
+    int border_width = 0;
+    friend bool operator==(const BoxStyle&, const BoxStyle&) = default;
+};
+
+BoxStyle _make_style(Color fill, int radius, Color border, int border_width);
+
+// What a button looks like in each state; kept on the button so that a restyle can leave the
+// disabled look alone.
+struct ButtonLooks {
+    BoxStyle normal, hover, pressed, disabled;
+    Color text, disabled_text;
+    bool has_disabled = false;
+    int text_size = 14;
+};
+
+ButtonLooks button_looks(const QPushButton* button);
+void apply_button_looks(QPushButton* button, const ButtonLooks& looks);
+
+void _style_button(QPushButton* button, Color fill, Color border);
+void _style_action_button(QPushButton* button, Color fill, Color border);
+void set_button_text_size(QPushButton* button, int size);
+
+inline constexpr Color STANDARD_BUTTON_FILL{0.48, 0.30, 0.18, 0.88};
+inline constexpr Color STANDARD_BUTTON_BORDER{0.78, 0.58, 0.32, 0.45};
+inline constexpr Color TEXT_CREAM{0.96, 0.90, 0.78};
+
+// The standard button: at least 48 tall, sharing its row's width, text size 14.
+QPushButton* _make_button(const QString& text, QWidget* parent = nullptr);
+
+QString css_color(Color c);
+
+}  // namespace nookery

@@ -1,0 +1,131 @@
+#include "ui/Widgets.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace nookery {
+
+namespace {
+void paint_box(QWidget* widget, const BoxStyle& style) {
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const double half = style.border_width / 2.0;
+    const QRectF rect = QRectF(widget->rect()).adjusted(half, half, -half, -half);
+    QPainterPath path;
+    path.addRoundedRect(rect, style.radius, style.radius);
+    painter.fillPath(path, to_qcolor(style.fill));
+    if (style.border_width > 0) {
+        painter.setPen(QPen(to_qcolor(style.border), style.border_width));
+        painter.drawPath(path);
+    }
+}
+}  // namespace
+
+Panel::Panel(QWidget* parent, const QString& name) : QWidget(parent) {
+    if (!name.isEmpty()) setObjectName(name);
+}
+
+void Panel::set_box_style(const BoxStyle& style) {
+    style_ = style;
+    update();
+}
+
+void Panel::paintEvent(QPaintEvent*) { paint_box(this, style_); }
+
+bool Panel::event(QEvent* event) {
+    if (on_input) {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+                if (on_input(event)) return true;
+                break;
+            default: break;
+        }
+    }
+    return QWidget::event(event);
+}
+
+BoxLabel::BoxLabel(QWidget* parent, const QString& name) : QLabel(parent) {
+    if (!name.isEmpty()) setObjectName(name);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void BoxLabel::set_box_style(const BoxStyle& style) {
+    style_ = style;
+    has_style_ = true;
+    update();
+}
+
+void BoxLabel::paintEvent(QPaintEvent* event) {
+    if (has_style_) paint_box(this, style_);
+    QLabel::paintEvent(event);
+}
+
+PictureView::PictureView(Mode mode, QWidget* parent, const QString& name) : QWidget(parent), mode_(mode) {
+    if (!name.isEmpty()) setObjectName(name);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void PictureView::set_image(const QImage& image) {
+    image_ = image;
+    update();
+}
+
+void PictureView::set_fill(const QColor& color) {
+    fill_ = color;
+    update();
+}
+
+void PictureView::set_picture_opacity(double opacity) {
+    opacity_ = opacity;
+    update();
+}
+
+QRectF PictureView::picture_rect() const {
+    if (image_.isNull() || width() <= 0 || height() <= 0) return {};
+    const QSizeF source = image_.size();
+    QSizeF target = source.scaled(size(), mode_ == Mode::Fit ? Qt::KeepAspectRatio
+                                                             : Qt::KeepAspectRatioByExpanding);
+    return QRectF(QPointF((width() - target.width()) / 2.0, (height() - target.height()) / 2.0), target);
+}
+
+void PictureView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (fill_.alpha() > 0) painter.fillRect(rect(), fill_);
+    if (image_.isNull()) return;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.setClipRect(rect());
+    painter.setOpacity(opacity_);
+    painter.drawImage(picture_rect(), image_);
+}
+
+QLabel* make_text(QWidget* parent, const QString& text, int pixel_size, Color color, Qt::Alignment align) {
+    auto* label = new QLabel(text, parent);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setAlignment(align);
+    set_text_look(label, pixel_size, color);
+    return label;
+}
+
+void set_text_look(QLabel* label, int pixel_size, Color color) {
+    QFont font = label->font();
+    font.setPixelSize(pixel_size);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, to_qcolor(color));
+    label->setPalette(palette);
+}
+
+void place_fraction(QWidget* child, QSizeF parent, double left, double right, double top, double bottom) {
+    const QPointF top_left(parent.width() * left, parent.height() * top);
+    const QPointF bottom_right(parent.width() * right, parent.height() * bottom);
+    child->setGeometry(QRectF(top_left, bottom_right).toRect());
+}
+
+}  // namespace nookery

@@ -1,0 +1,78 @@
+#pragma once
+// The few widget kinds the screen is made of: a panel drawn with a rounded-rectangle style, a
+// label with such a style behind its text, and a picture view that fits or covers.
+#include <functional>
+
+#include <QImage>
+#include <QLabel>
+#include <QWidget>
+
+#include "ui/Style.h"
+
+namespace nookery {
+
+class Panel : public QWidget {
+    Q_OBJECT
+public:
+    explicit Panel(QWidget* parent = nullptr, const QString& name = {});
+    void set_box_style(const BoxStyle& style);
+    const BoxStyle& box_style() const { return style_; }
+
+    // Every input event that reaches the panel goes here first when set (tiles use it).
+    std::function<bool(QEvent*)> on_input;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    BoxStyle style_{};
+};
+
+class BoxLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit BoxLabel(QWidget* parent = nullptr, const QString& name = {});
+    void set_box_style(const BoxStyle& style);
+    const BoxStyle& box_style() const { return style_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    BoxStyle style_{};
+    bool has_style_ = false;
+};
+
+class PictureView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Mode { Fit, Cover };
+    explicit PictureView(Mode mode, QWidget* parent = nullptr, const QString& name = {});
+    void set_image(const QImage& image);  // a null image shows the fill colour only
+    void set_fill(const QColor& color);
+    void set_picture_opacity(double opacity);
+    const QImage& image() const { return image_; }
+    QColor fill() const { return fill_; }
+    // Where the picture is drawn inside the view.
+    QRectF picture_rect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Mode mode_;
+    QImage image_;
+    QColor fill_ = Qt::transparent;
+    double opacity_ = 1.0;
+};
+
+// A label with the game's text colour and a pixel size, ignoring taps like every label.
+QLabel* make_text(QWidget* parent, const QString& text, int pixel_size,
+                  Color color = TEXT_CREAM, Qt::Alignment align = Qt::AlignCenter);
+void set_text_look(QLabel* label, int pixel_size, Color color);
+
+// Places a child by fractions of its parent's size.
+void place_fraction(QWidget* child, QSizeF parent, double left, double right, double top, double bottom);
+
+}  // namespace nookery
