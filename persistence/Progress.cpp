@@ -1,4 +1,9 @@
 // The progress save file.
+#include "persistence/Progress.h"
+
+#include <QFile>
+#include <QSaveFile>
+
 #include "scripts/Main.h"
 
 namespace nookery {
@@ -7,8 +12,103 @@ QVariantList _variant_to_array(const QVariant& value) {
     return value.typeId() == QMetaType::QVariantList ? value.toList() : QVariantList{};
 }
 
-// Filled in with the progress file.
-void Main::_load_progress() {}
-void Main::_save_progress() {}
+Json progress_json(const ProgressRecord& record) {
+    // nlohmann's object keeps its keys sorted by their UTF-8 bytes, i.e. by code point.
+    Json object = Json::object();
+    object["active_pack_ids"] = string_list_json(record.active_pack_ids);
+    object["best_streak"] = record.best_streak;
+    object["combo_score"] = record.combo_score;
+    object["completed_level_ids"] = string_list_json(record.completed_level_ids);
+    object["current_level"] = record.current_level;
+    object["discovered_image_paths"] = string_list_json(record.discovered_image_paths);
+    object["highest_level"] = record.highest_level;
+    object["level_penalty"] = record.level_penalty;
+    object["saved_gallery_paths"] = string_list_json(record.saved_gallery_paths);
+    return object;
+}
+
+QByteArray progress_file_text(const ProgressRecord& record) {
+    return QByteArray::fromStdString(progress_json(record).dump(1, '\t'));
+}
+
+QStringList normalize_completed_ids(const QVariantList& entries) {
+    QStringList ids;
+    for (const QVariant& entry : entries) {
+        const QString key = QString::number(variant_to_int64(entry));
+        if (key != QLatin1String("0") && !ids.contains(key)) ids.append(key);
+    }
+    return ids;
+}
+
+namespace {
+QVariant member(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    return it == object.end() ? QVariant() : json_to_variant(*it);
+}
+
+QStringList texts(const QVariantList& list) {
+    QStringList out;
+    for (const QVariant& value : list) out.append(value.toString());
+    return out;
+}
+}  // namespace
+
+ProgressRecord read_progress_members(const Json& object) {
+    ProgressRecord record;
+    const auto current = object.find("current_level");
+    record.current_level = current == object.end() ? 1 : json_to_int64(*current);
+    const auto highest = object.find("highest_level");
+    record.highest_level = highest == object.end() ? record.current_level : json_to_int64(*highest);
+    record.active_pack_ids = texts(_variant_to_array(member(object, "active_pack_ids")));
+    record.discovered_image_paths = texts(_variant_to_array(member(object, "discovered_image_paths")));
+    record.saved_gallery_paths = texts(_variant_to_array(member(object, "saved_gallery_paths")));
+    record.completed_level_ids = normalize_completed_ids(_variant_to_array(member(object, "completed_level_ids")));
+    return record;
+}
+
+void clamp_levels(ProgressRecord& record) {
+    if (record.current_level < 1) record.current_level = 1;
+    if (record.highest_level < record.current_level) record.highest_level = record.current_level;
+}
+
+void Main::_load_progress() {
+    QFile file(settings.dirs.data_dir + "/" + SAVE_PATH);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return;
+    const Json parsed = parse_json(file.readAll());
+    if (parsed.is_discarded() || !parsed.is_object()) return;
+
+    ProgressRecord record = read_progress_members(parsed);
+    clamp_levels(record);
+    current_level = record.current_level;
+    highest_level = record.highest_level;
+    saved_active_pack_ids = record.active_pack_ids;
+    _normalize_saved_pack_ids();
+    discovered_image_paths = record.discovered_image_paths;
+    saved_gallery_paths = record.saved_gallery_paths;
+    completed_level_ids.clear();
+    for (const QString& id : record.completed_level_ids) completed_level_ids.append(id);
+}
+
+void Main::_save_progress() {
+    ProgressRecord record;
+    record.current_level = current_level;
+    record.highest_level = highest_level;
+    record.active_pack_ids = _current_active_pack_ids();
+    record.discovered_image_paths = discovered_image_paths;
+    record.saved_gallery_paths = saved_gallery_paths;
+    for (const QVariant& id : completed_level_ids) record.completed_level_ids.append(id.toString());
+    record.level_penalty = level_penalty;
+    record.best_streak = best_streak;
+    record.combo_score = combo_score;
+
+    // Written to a temporary file and renamed over the old one, so a crash or a full disk never
+    // leaves a truncated save; a write that fails is skipped like one that cannot open.
+    QSaveFile file(settings.dirs.data_dir + "/" + SAVE_PATH);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    const QByteArray text = progress_file_text(record);
+    if (file.write(text) != text.size() || !file.commit()) return;
+
+    if (!qb_token.isEmpty() && qb_pending_request.isEmpty()) _qb_upload_cloud_save();
+}
 
 }  // namespace nookery

@@ -1,11 +1,10 @@
 #include "scripts/Main.h"
 
-#include <cmath>
-
 #include <QGraphicsScene>
 #include <QTimer>
 #include <QWidget>
 
+#include "persistence/Json.h"
 #include "ui/Widgets.h"
 
 namespace nookery {
@@ -105,36 +104,14 @@ void Main::_show_completed_level_state() {
 
 // ---- Completed-level bookkeeping ----
 
-namespace {
-// An entry as a level number: texts are read as decimal integers, numbers cut to their integer
-// part; anything else reads as 0, which matches no level.
-std::int64_t entry_level(const QVariant& entry) {
-    switch (entry.typeId()) {
-        case QMetaType::QString: {
-            bool ok = false;
-            const qlonglong value = entry.toString().trimmed().toLongLong(&ok, 10);
-            return ok ? value : 0;
-        }
-        case QMetaType::Double:
-        case QMetaType::Float: {
-            const double value = entry.toDouble();
-            return std::isfinite(value) ? static_cast<std::int64_t>(value) : 0;
-        }
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-        case QMetaType::ULongLong: return entry.toLongLong();
-        default: return 0;
-    }
-}
-}  // namespace
 
 QString Main::_completed_key(std::int64_t level) const { return QString::number(level); }
 
 bool Main::_is_level_completed(std::int64_t level) const {
     const QString key = _completed_key(level);
     for (const QVariant& entry : completed_level_ids) {
-        const std::int64_t value = entry_level(entry);
+        // Texts read as decimal integers, numbers cut to their integer part; 0 matches no level.
+        const std::int64_t value = variant_to_int64(entry);
         if (value != 0 && QString::number(value) == key) return true;
     }
     return false;
