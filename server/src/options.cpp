@@ -1,0 +1,110 @@
+#include "options.h"
+
+#include <charconv>
+
+namespace quillbay {
+
+namespace {
+
+bool parse_int(const std::string &text, long long min, long long max, long long &out) {
+  long long value = 0;
+  const auto *end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || value < min || value > max) return false;
+  out = value;
+  return true;
+}
+
+// "/" and "" mean the root; otherwise one leading "/", no trailing one, and
+// only characters that need no encoding in a URL path.
+std::optional<std::string> normalise_base(std::string base) {
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  if (base.empty()) return base;
+  if (base.front() != '/') return std::nullopt;
+  for (char c : base) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                       c == '-' || c == '_' || c == '.' || c == '~';
+    if (!plain) return std::nullopt;
+  }
+  if (base.find("//") != std::string::npos) return std::nullopt;
+  return base;
+}
+
+}  // namespace
+
+std::string usage_text() {
+  return "usage: quillbay-server [options]\n"
+         "  --port N             port to listen on (default 8787; 0 picks a free one)\n"
+         "  --bind ADDR          address to listen on (default 127.0.0.1)\n"
+         "  --data DIR           database and state (default ./quillbay-data)\n"
+         "  --packs DIR          packs directory, <DIR>/<app>/<pack>/ (default: the sample packs)\n"
+         "  --tls-cert FILE      serve HTTPS with this certificate (PEM) ...\n"
+         "  --tls-key FILE       ... and this private key (PEM)\n"
+         "  --base PATH          path prefix of every route (default /quillbay/api/v1)\n"
+         "  --query-routes-only  answer only <base>/index.php?route=...; clean URLs give 404\n"
+         "  --session-ttl SECS   lifetime of a session (default 2592000, 30 days)\n"
+         "  --help               show this text\n";
+}
+
+ParsedOptions parse_options(const std::vector<std::string> &args) {
+  Options options;
+  auto failure = [](std::string message) { return ParsedOptions{std::nullopt, std::move(message)}; };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::optional<std::string> inline_value;
+    if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+      inline_value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+    }
+    auto flag = [&] { return !inline_value; };
+    auto value = [&](std::string &out) -> bool {
+      if (inline_value) {
+        out = *inline_value;
+        return true;
+      }
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+
+    std::string text;
+    if (name == "--help" || name == "-h") {
+      if (!flag()) return failure(name + " takes no value");
+      options.help = true;
+    } else if (name == "--query-routes-only") {
+      if (!flag()) return failure(name + " takes no value");
+      options.query_routes_only = true;
+    } else if (name == "--port") {
+      long long port = 0;
+      if (!value(text) || !parse_int(text, 0, 65535, port)) return failure("--port needs a number from 0 to 65535");
+      options.port = static_cast<int>(port);
+    } else if (name == "--session-ttl") {
+      long long ttl = 0;
+      if (!value(text) || !parse_int(text, 1, 10LL * 365 * 24 * 3600, ttl)) {
+        return failure("--session-ttl needs a number of seconds from 1 to ten years");
+      }
+      options.session_ttl_seconds = ttl;
+    } else if (name == "--bind" || name == "--data" || name == "--packs" || name == "--tls-cert" ||
+               name == "--tls-key" || name == "--base") {
+      if (!value(text) || (text.empty() && name != "--base")) return failure(name + " needs a value");
+      if (name == "--bind") options.bind = text;
+      if (name == "--data") options.data_dir = text;
+      if (name == "--packs") options.packs_dir = text;
+      if (name == "--tls-cert") options.tls_cert = text;
+      if (name == "--tls-key") options.tls_key = text;
+      if (name == "--base") {
+        const auto base = normalise_base(text);
+        if (!base) return failure("--base needs a path such as /quillbay/api/v1");
+        options.base = *base;
+      }
+    } else {
+      return failure("unknown option: " + args[i]);
+    }
+  }
+  if (options.tls_cert.empty() != options.tls_key.empty()) {
+    return failure("--tls-cert and --tls-key go together");
+  }
+  return ParsedOptions{options, ""};
+}
+
+}  // namespace quillbay

@@ -1,0 +1,531 @@
+#include "service.h"
+
+#include <httplib.h>
+#include <sodium.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "text_util.h"
+
+namespace quillbay {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr std::size_t kMinPasswordChars = 8;
+constexpr std::size_t kMaxPasswordBytes = 1024;
+constexpr std::size_t kMaxNameChars = 64;
+constexpr std::size_t kMaxDeviceBytes = 200;
+constexpr std::size_t kMaxAppSlugBytes = 64;
+constexpr std::size_t kTokenBytes = 32;  // 256 bits
+
+std::int64_t now_seconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// Per-request state shared between the pre-routing hook, the dispatcher and
+// the logger, which httplib runs on the same worker thread.
+struct RequestTrace {
+  bool started = false;
+  std::chrono::steady_clock::time_point start;
+};
+thread_local RequestTrace g_trace;
+
+void reply(httplib::Response &res, int status, const Json &body) {
+  res.status = status;
+  res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
+}
+
+void reply_error(httplib::Response &res, int status, const std::string &message) {
+  reply(res, status, Json{{"ok", false}, {"error", message}});
+}
+
+std::string generic_error_text(int status) {
+  switch (status) {
+    case 400: return "Bad request.";
+    case 401: return "Please sign in.";
+    case 403: return "Not allowed.";
+    case 404: return "Not found.";
+    case 405: return "Method not allowed.";
+    case 413: return "Request too large.";
+    case 414: return "Request address too long.";
+    default: return status >= 500 ? "Server error." : "Request failed.";
+  }
+}
+
+std::string random_token() {
+  unsigned char bytes[kTokenBytes];
+  randombytes_buf(bytes, sizeof bytes);
+  char text[kTokenBytes * 2 + 1];
+  sodium_bin2hex(text, sizeof text, bytes, sizeof bytes);
+  sodium_memzero(bytes, sizeof bytes);
+  return std::string(text, kTokenBytes * 2);
+}
+
+bool looks_like_token(const std::string &token) {
+  if (token.size() != kTokenBytes * 2) return false;
+  for (char c : token) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+std::string token_digest(const std::string &token) {
+  unsigned char out[crypto_generichash_BYTES];
+  crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char *>(token.data()), token.size(), nullptr,
+                     0);
+  return std::string(reinterpret_cast<const char *>(out), sizeof out);
+}
+
+// The token of "Authorization: Bearer <token>", or "" when there is none.
+std::string bearer_token(const httplib::Request &req) {
+  const std::string header = trim(req.get_header_value("Authorization"));
+  constexpr std::string_view kScheme = "bearer ";
+  if (header.size() <= kScheme.size() || ascii_lower(header.substr(0, kScheme.size())) != kScheme) return "";
+  return trim(header.substr(kScheme.size()));
+}
+
+bool valid_app_slug(const std::string &slug) {
+  if (slug.empty() || slug.size() > kMaxAppSlugBytes) return false;
+  for (char c : slug) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.')) return false;
+  }
+  return slug.find("..") == std::string::npos;
+}
+
+// Reads an optional text member; false (with `error` set) when present but
+// not usable.
+bool read_text(const Json &body, const char *key, std::string &out, std::size_t max_chars, bool trim_it,
+               std::string &error) {
+  const auto it = body.find(key);
+  if (it == body.end() || it->is_null()) return true;
+  if (!it->is_string()) {
+    error = std::string("\"") + key + "\" must be text.";
+    return false;
+  }
+  out = trim_it ? trim(it->get<std::string>()) : it->get<std::string>();
+  const auto length = utf8_length(out);
+  if (!length || *length > max_chars) {
+    error = std::string("\"") + key + "\" is too long.";
+    return false;
+  }
+  return true;
+}
+
+Json user_json(const Account &account) {
+  return Json{{"email", account.email}, {"display_name", account.display_name}, {"username", account.username}};
+}
+
+std::string download_file_name(const std::string &id) {
+  std::string name;
+  for (char c : id) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    name.push_back(plain ? c : '_');
+  }
+  return name + ".zip";
+}
+
+}  // namespace
+
+struct Service::Call {
+  const httplib::Request &req;
+  httplib::Response &res;
+
+  std::string param(const char *name) const { return req.has_param(name) ? req.get_param_value(name) : ""; }
+
+  // The body as a JSON object; answers 400 itself and gives nullopt otherwise.
+  std::optional<Json> body_object() {
+    auto body = Json::parse(req.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object()) {
+      reply_error(res, 400, "The request body must be a JSON object.");
+      return std::nullopt;
+    }
+    return body;
+  }
+};
+
+Service::Service(ServiceConfig config, Store &store, PackLibrary &packs, std::ostream &log)
+    : config_(std::move(config)), store_(store), packs_(packs), log_(log) {
+  routes_ = {
+      {"/health", "GET", &Service::health},
+      {"/auth/register", "POST", &Service::auth_register},
+      {"/auth/login", "POST", &Service::auth_login},
+      {"/auth/logout", "POST", &Service::auth_logout},
+      {"/save", "GET", &Service::save_get},
+      {"/save", "POST", &Service::save_post},
+      {"/packs", "GET", &Service::packs_list},
+      {"/download/pack", "GET", &Service::download_pack},
+  };
+}
+
+void Service::install(httplib::Server &server) {
+  server.set_payload_max_length(config_.max_body_bytes);
+  server.set_pre_routing_handler([](const httplib::Request &, httplib::Response &) {
+    g_trace = RequestTrace{true, std::chrono::steady_clock::now()};
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  auto handler = [this](const httplib::Request &req, httplib::Response &res) { dispatch(req, res); };
+  // Every method reaches the dispatcher, so a known route with the wrong
+  // method answers 405 rather than httplib's bare 404.
+  server.Get(".*", handler);
+  server.Post(".*", handler);
+  server.Put(".*", handler);
+  server.Patch(".*", handler);
+  server.Delete(".*", handler);
+  server.Options(".*", handler);
+  // httplib's own refusals (oversized body, malformed request) come without a
+  // body; give them the JSON shape every other answer has.
+  server.set_error_handler(httplib::Server::HandlerWithResponse(
+      [](const httplib::Request &, httplib::Response &res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        reply_error(res, res.status, generic_error_text(res.status));
+        return httplib::Server::HandlerResponse::Handled;
+      }));
+  server.set_exception_handler([this](const httplib::Request &, httplib::Response &res, std::exception_ptr ep) {
+    std::string what = "unknown exception";
+    try {
+      if (ep) std::rethrow_exception(ep);
+    } catch (const std::exception &e) {
+      what = e.what();
+    } catch (...) {
+    }
+    {
+      std::lock_guard lock(log_mutex_);
+      log_ << "error: " << what << std::endl;
+    }
+    reply_error(res, 500, "Server error.");
+  });
+  server.set_logger([this](const httplib::Request &req, const httplib::Response &res) { write_log_line(req, res); });
+}
+
+std::optional<std::string> Service::resolve_route(const httplib::Request &req) const {
+  const std::string &base = config_.base;
+  const std::string &path = req.path;
+  if (path == base + "/index.php") {
+    if (!req.has_param("route")) return std::nullopt;
+    std::string route = req.get_param_value("route");
+    if (route.empty() || route.front() != '/') route.insert(route.begin(), '/');
+    return route;
+  }
+  if (config_.query_routes_only) return std::nullopt;
+  if (path.size() > base.size() && path.compare(0, base.size(), base) == 0 && path[base.size()] == '/') {
+    return path.substr(base.size());
+  }
+  return std::nullopt;
+}
+
+void Service::dispatch(const httplib::Request &req, httplib::Response &res) {
+  Call call{req, res};
+  const auto route = resolve_route(req);
+  if (!route) {
+    reply_error(res, 404, "Not found.");
+    return;
+  }
+  const std::string method = req.method == "HEAD" ? "GET" : req.method;
+  std::string allowed;
+  for (const auto &entry : routes_) {
+    if (entry.path != *route) continue;
+    if (entry.method == method) {
+      (this->*entry.handler)(call);
+      return;
+    }
+    allowed += allowed.empty() ? entry.method : ", " + entry.method;
+  }
+  if (allowed.empty()) {
+    reply_error(res, 404, "Not found.");
+    return;
+  }
+  res.set_header("Allow", allowed);
+  reply_error(res, 405, "Method not allowed.");
+}
+
+void Service::write_log_line(const httplib::Request &req, const httplib::Response &res) {
+  // Method, route, status and time only: never a header, a query or a body,
+  // so tokens and passwords cannot reach the log.
+  std::string duration = "-";
+  if (g_trace.started) {
+    const auto elapsed = std::chrono::steady_clock::now() - g_trace.start;
+    duration = std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()) + "ms";
+  }
+  const auto resolved = resolve_route(req);
+  const bool known = resolved && std::any_of(routes_.begin(), routes_.end(),
+                                             [&](const Route &r) { return r.path == *resolved; });
+  const std::string route = log_safe_path(known ? *resolved : req.path);
+  const std::string method = log_safe_path(req.method);
+  g_trace = RequestTrace{};
+  std::lock_guard lock(log_mutex_);
+  log_ << iso_utc(now_seconds()) << ' ' << method << ' ' << route << ' ' << res.status << ' ' << duration
+       << std::endl;
+}
+
+void Service::health(Call &call) {
+  reply(call.res, 200, Json{{"ok", true}, {"service", "quillbay"}, {"version", config_.version}});
+}
+
+std::optional<std::string> Service::hash_password(const std::string &password) {
+  char out[crypto_pwhash_STRBYTES];
+  hash_slots_.acquire();
+  const int rc = crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                   crypto_pwhash_MEMLIMIT_INTERACTIVE);
+  hash_slots_.release();
+  if (rc != 0) return std::nullopt;
+  return std::string(out);
+}
+
+bool Service::verify_password(const std::string &hash, const std::string &password) {
+  hash_slots_.acquire();
+  const bool ok = crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+  hash_slots_.release();
+  return ok;
+}
+
+void Service::open_session(Call &call, const Account &account, const std::string &device_id,
+                           const std::string &device_name) {
+  const std::int64_t now = now_seconds();
+  const std::string token = random_token();
+  NewSession session;
+  session.token_hash = token_digest(token);
+  session.account_id = account.id;
+  session.device_id = device_id;
+  session.device_name = device_name;
+  session.created_at = now;
+  session.expires_at = now + config_.session_ttl_seconds;
+  store_.create_session(session);
+  reply(call.res, 200,
+        Json{{"ok", true},
+             {"token", token},
+             {"expires_at", iso_utc(session.expires_at)},
+             {"user", user_json(account)}});
+}
+
+void Service::auth_register(Call &call) {
+  auto body = call.body_object();
+  if (!body) return;
+  std::string error;
+  std::string email, password, username, display_name, birthdate, device_id, device_name;
+  if (!read_text(*body, "email", email, 254, true, error) ||
+      !read_text(*body, "password", password, kMaxPasswordBytes, false, error) ||
+      !read_text(*body, "username", username, kMaxNameChars, true, error) ||
+      !read_text(*body, "display_name", display_name, kMaxNameChars, true, error) ||
+      !read_text(*body, "birthdate", birthdate, 10, true, error) ||
+      !read_text(*body, "device_id", device_id, kMaxDeviceBytes, true, error) ||
+      !read_text(*body, "device_name", device_name, kMaxDeviceBytes, true, error)) {
+    reply_error(call.res, 400, error);
+    return;
+  }
+  if (!is_plausible_email(email)) {
+    reply_error(call.res, 400, "Enter a valid email address.");
+    return;
+  }
+  if (utf8_length(password).value_or(0) < kMinPasswordChars) {
+    reply_error(call.res, 400, "Use a password of at least 8 characters.");
+    return;
+  }
+  if (password.size() > kMaxPasswordBytes) {
+    reply_error(call.res, 400, "That password is too long.");
+    return;
+  }
+  if (!birthdate.empty()) {
+    const auto date = parse_date(birthdate);
+    if (!date || date_after(*date, utc_today())) {
+      reply_error(call.res, 400, "Enter the birthday as YYYY-MM-DD.");
+      return;
+    }
+  }
+  if (username.empty()) username = username_from_email(email);
+  if (display_name.empty()) display_name = username;
+
+  const auto hash = hash_password(password);
+  if (!hash) {
+    reply_error(call.res, 503, "The server is busy. Try again.");
+    return;
+  }
+  NewAccount fresh{email, ascii_lower(email), username, display_name, birthdate, *hash};
+  const auto id = store_.create_account(fresh, now_seconds());
+  if (!id) {
+    reply_error(call.res, 409, "An account with this email already exists.");
+    return;
+  }
+  open_session(call, Account{*id, email, username, display_name, birthdate}, device_id, device_name);
+}
+
+void Service::auth_login(Call &call) {
+  auto body = call.body_object();
+  if (!body) return;
+  std::string error;
+  std::string email, password, device_id, device_name;
+  if (!read_text(*body, "email", email, 254, true, error) ||
+      !read_text(*body, "password", password, kMaxPasswordBytes, false, error) ||
+      !read_text(*body, "device_id", device_id, kMaxDeviceBytes, true, error) ||
+      !read_text(*body, "device_name", device_name, kMaxDeviceBytes, true, error)) {
+    reply_error(call.res, 400, error);
+    return;
+  }
+  if (email.empty() || password.empty()) {
+    reply_error(call.res, 400, "Enter email and password.");
+    return;
+  }
+  store_.purge_expired_sessions(now_seconds());
+  const auto found = store_.find_account_by_email_key(ascii_lower(email));
+  if (!found) {
+    // Spend the same work as for a real account, so timing does not tell
+    // which e-mails are registered.
+    std::call_once(dummy_once_, [this] { dummy_hash_ = hash_password("not a password of anyone").value_or(""); });
+    if (!dummy_hash_.empty()) verify_password(dummy_hash_, password);
+    reply_error(call.res, 401, "Wrong email or password.");
+    return;
+  }
+  if (!verify_password(found->password_hash, password)) {
+    reply_error(call.res, 401, "Wrong email or password.");
+    return;
+  }
+  if (crypto_pwhash_str_needs_rehash(found->password_hash.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                     crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+    if (const auto fresh = hash_password(password)) store_.update_password_hash(found->account.id, *fresh);
+  }
+  open_session(call, found->account, device_id, device_name);
+}
+
+std::optional<Account> Service::optional_account(const httplib::Request &req) {
+  const std::string token = bearer_token(req);
+  if (!looks_like_token(token)) return std::nullopt;
+  return store_.account_for_session(token_digest(token), now_seconds());
+}
+
+std::optional<Account> Service::require_account(Call &call) {
+  const std::string token = bearer_token(call.req);
+  if (token.empty()) {
+    reply_error(call.res, 401, "Please sign in.");
+    return std::nullopt;
+  }
+  auto account = optional_account(call.req);
+  if (!account) reply_error(call.res, 401, "Your session has ended. Please sign in again.");
+  return account;
+}
+
+void Service::auth_logout(Call &call) {
+  const auto account = require_account(call);
+  if (!account) return;
+  store_.delete_session(token_digest(bearer_token(call.req)));
+  reply(call.res, 200, Json{{"ok", true}});
+}
+
+void Service::save_get(Call &call) {
+  const auto account = require_account(call);
+  if (!account) return;
+  const std::string app = call.param("app_slug");
+  if (!valid_app_slug(app)) {
+    reply_error(call.res, 400, "Missing or invalid app_slug.");
+    return;
+  }
+  Json answer{{"ok", true}, {"app_slug", app}, {"save", nullptr}, {"updated_at", nullptr}};
+  if (const auto stored = store_.load_save(account->id, app)) {
+    answer["save"] = Json::parse(stored->json);
+    answer["updated_at"] = iso_utc(stored->updated_at);
+  }
+  reply(call.res, 200, answer);
+}
+
+void Service::save_post(Call &call) {
+  const auto account = require_account(call);
+  if (!account) return;
+  auto body = call.body_object();
+  if (!body) return;
+  const auto app = body->find("app_slug");
+  if (app == body->end() || !app->is_string() || !valid_app_slug(app->get<std::string>())) {
+    reply_error(call.res, 400, "Missing or invalid app_slug.");
+    return;
+  }
+  const auto save = body->find("save");
+  if (save == body->end() || !save->is_object()) {
+    reply_error(call.res, 400, "The save must be a JSON object.");
+    return;
+  }
+  // ordered_json keeps the members in the order posted, and integers stay
+  // integers, so the save comes back as it was sent.
+  const std::int64_t now = now_seconds();
+  store_.store_save(account->id, app->get<std::string>(), save->dump(), now);
+  reply(call.res, 200, Json{{"ok", true}, {"app_slug", *app}, {"updated_at", iso_utc(now)}});
+}
+
+bool Service::pack_allowed(const PackInfo &pack, const std::optional<Account> &account) const {
+  if (!pack.min_age) return true;
+  if (!account || account->birthdate.empty()) return false;
+  const auto birth = parse_date(account->birthdate);
+  return birth && age_in_years(*birth, utc_today()) >= *pack.min_age;
+}
+
+void Service::packs_list(Call &call) {
+  const std::string app = call.param("app");
+  if (app.empty()) {
+    reply_error(call.res, 400, "Missing app.");
+    return;
+  }
+  // Listing needs no account; an absent or stale token only means unknown age.
+  const auto account = optional_account(call.req);
+  Json list = Json::array();
+  for (const auto &pack : packs_.list(app)) {
+    list.push_back(Json{{"slug", pack.slug},
+                        {"title", pack.title},
+                        {"age_allowed", pack_allowed(pack, account)},
+                        {"min_age", pack.min_age ? Json(*pack.min_age) : Json(nullptr)},
+                        {"picture_count", pack.pictures.size()}});
+  }
+  reply(call.res, 200, Json{{"ok", true}, {"app", app}, {"packs", list}});
+}
+
+void Service::download_pack(Call &call) {
+  const auto account = require_account(call);
+  if (!account) return;
+  const std::string slug = call.param("slug");
+  if (slug.empty()) {
+    reply_error(call.res, 400, "Missing slug.");
+    return;
+  }
+  const auto pack = packs_.find(call.param("app"), slug);
+  if (!pack) {
+    reply_error(call.res, 404, "Pack not found.");
+    return;
+  }
+  if (!pack_allowed(*pack, account)) {
+    reply_error(call.res, 403, "This pack is not available for your account.");
+    return;
+  }
+  std::string error;
+  const auto archive = packs_.archive(*pack, error);
+  auto file = archive ? std::make_shared<std::ifstream>(*archive, std::ios::binary) : nullptr;
+  std::error_code ec;
+  const auto size = archive ? std::filesystem::file_size(*archive, ec) : 0;
+  if (!archive || !*file || ec) {
+    {
+      std::lock_guard lock(log_mutex_);
+      log_ << "error: pack archive for " << log_safe_path(pack->slug) << ": " << error << std::endl;
+    }
+    reply_error(call.res, 500, "Could not prepare the pack.");
+    return;
+  }
+  call.res.status = 200;
+  call.res.set_header("Content-Disposition", "attachment; filename=\"" + download_file_name(pack->id) + "\"");
+  // Streamed from the cached file, so a large pack is never held whole.
+  call.res.set_content_provider(
+      static_cast<std::size_t>(size), "application/zip",
+      [file](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+        char buffer[64 * 1024];
+        file->clear();
+        file->seekg(static_cast<std::streamoff>(offset));
+        const auto want = std::min(length, sizeof buffer);
+        file->read(buffer, static_cast<std::streamsize>(want));
+        const auto got = file->gcount();
+        if (got <= 0) return false;
+        return sink.write(buffer, static_cast<std::size_t>(got));
+      });
+}
+
+}  // namespace quillbay
