@@ -9,6 +9,9 @@
 
 #include "scripts/Main.h"
 
+// Readable failure output for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
 namespace nookery::testing {
 
 // Runs queued work and posted events until nothing is left.

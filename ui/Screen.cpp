@@ -53,7 +53,10 @@ QScrollArea* sideways_row(QWidget* parent, const QString& name, int spacing, QWi
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidgetResizable(true);
-    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    area->setStyleSheet(QStringLiteral(
+        "QScrollArea { background: transparent; }"
+        "QScrollArea > QWidget#qt_scrollarea_viewport { background: transparent; }"
+        "QScrollArea > QWidget > QWidget { background: transparent; }"));
     area->viewport()->setAutoFillBackground(false);
     area->viewport()->installEventFilter(new SidewaysWheel(area));
     auto* row = new QWidget;
@@ -210,7 +213,9 @@ void Main::_show_message(const QString& text, double seconds) {
         }
         font.setPixelSize(size);
         message_label->setFont(font);
-        message_label->setText(text);
+        const QFontMetrics metrics(font);
+        message_label->setText(metrics.horizontalAdvance(text) <= room ? text
+                                                                        : metrics.elidedText(text, Qt::ElideRight, room));
         message_label->show();
     }
     message_timer = seconds;

@@ -1,0 +1,192 @@
+// Pack ids, folder listings, activity and the level's background, on small fixture folders.
+#include "tests/TestSupport.h"
+
+#include "ui/Widgets.h"
+
+using namespace nookery;
+using namespace nookery::testing;
+
+namespace {
+
+TEST(PackRules, CleaningTitlesAndStarters) {
+    struct Case { QString text, id; };
+    const Case ids[] = {
+        {"Ocean Views", "ocean_views"},   {"  Starter Fruits\t", "starter-fruits"},
+        {"starter_fruits", "starter-fruits"}, {"STARTER_starter_x", "starter-starter_x"},
+        {"default", "default"},           {"Two  Spaces", "two__spaces"},
+        {QString(), QString()},
+    };
+    for (const Case& c : ids) EXPECT_EQ(_clean_pack_id(c.text), c.id) << c.text.toStdString();
+
+    const Case titles[] = {
+        {"starter-fruit_basket", "Starter Fruit Basket"}, {"default", "Default"},
+        {"free__x", "Free X"}, {"ocean_views", "Ocean Views"}, {"mIxed_case", "MIxed Case"}, {"___", ""},
+    };
+    for (const Case& c : titles) EXPECT_EQ(_title_from_pack_id(c.text), c.id) << c.text.toStdString();
+
+    EXPECT_TRUE(_is_starter_pack("Default"));
+    EXPECT_TRUE(_is_starter_pack("Starter Fruits"));
+    EXPECT_TRUE(_is_starter_pack("free_stuff"));
+    EXPECT_FALSE(_is_starter_pack("night_kitchen"));
+    EXPECT_FALSE(_is_starter_pack("starterkit"));
+
+    EXPECT_EQ(_normalize_pack_id_list({" Starter Fruits ", "starter_fruits", "", "Default", qlonglong(5)}),
+              (QStringList{"starter-fruits", "default", "5"}));
+}
+
+TEST(PackRules, CodePointOrderAndPathResolution) {
+    QStringList paths = {QString::fromUcs4(U"res://a/\U0001F34E.png"), QString::fromUcs4(U"res://a/\uFF5E.png"),
+                         "res://a/B.png", "res://a/a.png"};
+    sort_by_codepoint(paths);
+    EXPECT_EQ(paths, (QStringList{"res://a/B.png", "res://a/a.png", QString::fromUcs4(U"res://a/\uFF5E.png"),
+                                  QString::fromUcs4(U"res://a/\U0001F34E.png")}));
+
+    const GameDirs dirs{"/res", "/data"};
+    EXPECT_EQ(dirs.resolve("res://image_packs/default/a.png"), "/res/image_packs/default/a.png");
+    EXPECT_EQ(dirs.resolve("user://server_packs/x/y.png"), "/data/server_packs/x/y.png");
+    for (const QString& unsafe : QStringList{"user://../secret.png", "res://a/../../b.png", "/etc/passwd", "res:///abs.png", "c.png"})
+        EXPECT_TRUE(dirs.resolve(unsafe).isEmpty()) << unsafe.toStdString();
+}
+
+TEST(PackRules, FallbackColours) {
+    struct Case { std::int64_t level; Color rgb; };
+    const Case cases[] = {{1, {0.720, 0.603, 0.518}}, {10, {0.559, 0.518, 0.720}}, {101, {0.720, 0.603, 0.518}}};
+    for (const Case& c : cases) {
+        const Color got = _fallback_background_color(c.level);
+        EXPECT_NEAR(got.r, c.rgb.r, 0.001) << c.level;
+        EXPECT_NEAR(got.g, c.rgb.g, 0.001) << c.level;
+        EXPECT_NEAR(got.b, c.rgb.b, 0.001) << c.level;
+        EXPECT_EQ(got.a, 1.0);
+    }
+}
+
+class PackFolders : public GameFixture {
+protected:
+    QStringList names(const QStringList& paths, const QString& prefix) {
+        QStringList out;
+        for (const QString& p : paths) out.append(p.startsWith(prefix) ? p.mid(prefix.size()) : p);
+        return out;
+    }
+};
+
+TEST_F(PackFolders, ListingKeepsPicturesAndSkipsTheRest) {
+    const QString root = resource_dir();
+    for (const char* name : {"p/a.png", "p/Photo.PNG", "p/cover.png", "p/Cover.jpg", "p/beach_THUMB.png",
+                             "p/deep/er/x.webp", "p/c.bmp", "p/d.jpeg"})
+        write_picture(root, name);
+    write_text(root, "p/b.svg", "<svg/>");
+    for (const char* name : {"p/a.png.import", "p/e.png.import", "p/f.jpg.remap", "p/cover.jpg", "p/preview.jpg",
+                             "p/thumbnail.jpg", "p/beach_thumb.png", "p/.hidden.png", "p/Thumbnails/t.png",
+                             "p/.dir/z.png", "p/notes.txt", "p/g.png.IMPORT", "p/noext"})
+        write_text(root, name, "x");
+    const Main& game = make_game();
+    EXPECT_EQ(names(game._collect_image_paths("res://p"), "res://p/"),
+              (QStringList{"Cover.jpg", "Photo.PNG", "a.png", "b.svg", "beach_THUMB.png", "c.bmp", "cover.png", "d.jpeg",
+                           "deep/er/x.webp", "e.png", "f.jpg"}));
+    EXPECT_TRUE(game._collect_image_paths("res://missing").isEmpty());
+}
+
+TEST_F(PackFolders, ScanOrderMergesAndTitles) {
+    const QString root = resource_dir();
+    write_picture(root, "image_packs/default/d1.png");
+    write_picture(root, "image_packs/Default/D2.png");
+    write_picture(root, "image_packs/Starter Fruits/s1.png");
+    write_picture(root, "image_packs/starter_fruits/s2.png");
+    write_picture(root, "image_packs/night_kitchen/n1.png");
+    write_picture(data_dir(), "server_packs/night_kitchen/n2.png");
+    write_picture(data_dir(), "server_packs/Ocean Views/o1.png");
+    write_text(root, "image_packs/loose.png", "not a folder");
+    Main& game = make_game();
+    game._scan_background_images();
+
+    QStringList ids, titles, folders;
+    for (const ImagePack& pack : game.image_packs) {
+        ids.append(pack.id);
+        titles.append(pack.title);
+        folders.append(pack.folder);
+    }
+    EXPECT_EQ(ids, (QStringList{"default", "starter-fruits", "night_kitchen", "ocean_views"}));
+    EXPECT_EQ(titles, (QStringList{"Default", "Starter Fruits", "Night Kitchen", "Ocean Views"}));
+    EXPECT_EQ(folders, (QStringList{"res://image_packs/Default", "res://image_packs/starter_fruits",
+                                    "user://server_packs/night_kitchen", "user://server_packs/Ocean Views"}));
+    EXPECT_EQ(game.image_packs[0].image_paths,
+              (QStringList{"res://image_packs/Default/D2.png", "res://image_packs/default/d1.png"}));
+    EXPECT_EQ(game.image_packs[1].image_paths.size(), 2);
+    // Nothing chosen yet: starter packs and downloaded packs are active.
+    EXPECT_EQ(game._current_active_pack_ids(), (QStringList{"default", "starter-fruits", "night_kitchen", "ocean_views"}));
+}
+
+TEST_F(PackFolders, DefaultPackExistsWithoutFolder) {
+    Main& game = make_game();
+    game._scan_background_images();
+    ASSERT_EQ(game.image_packs.size(), 1);
+    EXPECT_EQ(game.image_packs[0].id, "default");
+    EXPECT_EQ(game.image_packs[0].title, "Default Pack");
+    EXPECT_TRUE(game.background_image_paths.isEmpty());
+    game._apply_level_background(1);
+    EXPECT_TRUE(game.current_level_image_path.isEmpty());
+    EXPECT_EQ(game.bg_texture_rect->fill(), to_qcolor(_fallback_background_color(1)));
+    EXPECT_TRUE(game.bg_texture_rect->image().isNull());
+}
+
+TEST_F(PackFolders, ActivityFollowsTheSavedChoice) {
+    write_picture(resource_dir(), "image_packs/default/d.png");
+    write_picture(resource_dir(), "image_packs/extra/e.png");
+    write_text(resource_dir(), "image_packs/empty_one/readme.txt", "no pictures here");
+    Main& game = make_game();
+
+    struct Case { QStringList saved; QStringList active; QStringList dealt; };
+    const Case cases[] = {
+        {{}, {"default"}, {"res://image_packs/default/d.png"}},
+        {{"extra"}, {"extra"}, {"res://image_packs/extra/e.png"}},
+        {{"gone"}, {"default"}, {"res://image_packs/default/d.png"}},       // nothing left: default comes back
+        {{"empty_one"}, {"default", "empty_one"}, {"res://image_packs/default/d.png"}},
+        {{"extra", "default"}, {"default", "extra"}, {"res://image_packs/default/d.png", "res://image_packs/extra/e.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved.join(",").toStdString());
+        game.saved_active_pack_ids = c.saved;
+        game._scan_background_images();
+        EXPECT_EQ(game._current_active_pack_ids(), c.active);
+        EXPECT_EQ(game.background_image_paths, c.dealt);
+        EXPECT_EQ(game.saved_active_pack_ids, c.saved);  // the refresh never rewrites the choice
+    }
+}
+
+TEST_F(PackFolders, LevelsDealPicturesInTurn) {
+    for (const char* name : {"image_packs/default/1.png", "image_packs/default/2.png", "image_packs/default/3.png"})
+        write_picture(resource_dir(), name, {6, 10}, Qt::blue);
+    write_text(resource_dir(), "image_packs/default/4_broken.png", "not a picture");
+    Main& game = make_game();
+    game._scan_background_images();
+    const struct { std::int64_t level; const char* path; } cases[] = {
+        {1, "1.png"}, {4, "4_broken.png"}, {5, "1.png"}, {3, "3.png"}, {8, "4_broken.png"},
+    };
+    for (const auto& c : cases) {
+        game._apply_level_background(c.level);
+        EXPECT_EQ(game.current_level_image_path, QString("res://image_packs/default/") + c.path) << c.level;
+    }
+    game._apply_level_background(4);  // cannot decode: fallback colour, the path stays
+    EXPECT_TRUE(game.bg_texture_rect->image().isNull());
+    EXPECT_EQ(game.bg_texture_rect->fill(), to_qcolor(_fallback_background_color(4)));
+    game._apply_level_background(1);
+    EXPECT_FALSE(game.bg_texture_rect->image().isNull());
+    EXPECT_EQ(game.bg_texture_rect->image().pixelColor(0, 0), QColor(Qt::blue));
+}
+
+TEST_F(PackFolders, PicturesOfEveryFormatDecode) {
+    const char* formats[] = {"png", "jpg", "webp", "bmp"};
+    for (const char* format : formats) write_picture(resource_dir(), QString("f/x.%1").arg(format), {20, 30}, Qt::green);
+    write_text(resource_dir(), "f/x.svg",
+               R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="30"><rect width="20" height="30" fill="#00ff00"/></svg>)");
+    const Main& game = make_game();
+    for (const char* format : {"png", "jpg", "webp", "bmp", "svg"}) {
+        const QImage image = game._load_texture_compat(QString("res://f/x.%1").arg(format));
+        ASSERT_FALSE(image.isNull()) << format;
+        EXPECT_EQ(image.size(), QSize(20, 30)) << format;
+    }
+    EXPECT_TRUE(game._load_texture_compat("res://f/missing.png").isNull());
+    EXPECT_TRUE(game._load_texture_compat("res://f/../f/x.png").isNull());
+}
+
+}  // namespace

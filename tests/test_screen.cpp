@@ -1,0 +1,180 @@
+// The screen: regions, HUD, messages, the scaled window and the order of queued work.
+#include "tests/TestSupport.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QGraphicsProxyWidget>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include "platform/GameView.h"
+#include "ui/Widgets.h"
+
+using namespace nookery;
+using namespace nookery::testing;
+
+namespace {
+
+QRect fraction_rect(double left, double right, double top, double bottom) {
+    return QRectF(QPointF(720 * left, 1280 * top), QPointF(720 * right, 1280 * bottom)).toRect();
+}
+
+class ScreenTest : public GameFixture {};
+
+TEST_F(ScreenTest, RegionsStandAtTheirFractionsInDrawingOrder) {
+    Main& game = make_game();
+    struct Region { const char* name; double left, right, top, bottom; };
+    const Region regions[] = {
+        {"Background", 0, 1, 0, 1},         {"RevealOverlay", 0, 1, 0, 1},
+        {"FXLayer", 0, 1, 0, 1},            {"HUD", 0.03, 0.97, 0.012, 0.108},
+        {"Message", 0.06, 0.94, 0.113, 0.145}, {"PantryFrame", 0.025, 0.975, 0.148, 0.604},
+        {"PantryScroll", 0.03, 0.97, 0.155, 0.600}, {"Basket", 0.03, 0.97, 0.608, 0.660},
+        {"Powerups", 0.03, 0.97, 0.668, 0.724}, {"BinsScroll", 0.02, 0.98, 0.735, 0.895},
+        {"BottomBar", 0.03, 0.97, 0.905, 0.985},
+    };
+    QStringList order;
+    for (QObject* child : game.root_control->children())
+        if (child->isWidgetType() && !child->objectName().isEmpty()) order.append(child->objectName());
+    qsizetype previous = -1;
+    for (const Region& region : regions) {
+        SCOPED_TRACE(region.name);
+        auto* widget = game.root_control->findChild<QWidget*>(region.name, Qt::FindDirectChildrenOnly);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->geometry(), fraction_rect(region.left, region.right, region.top, region.bottom));
+        const qsizetype position = order.indexOf(region.name);
+        EXPECT_GT(position, previous);  // created, and so drawn, after the region before it
+        previous = position;
+    }
+    EXPECT_EQ(game.root_control->size(), QSize(720, 1280));
+    EXPECT_EQ(game.ui_layer->cacheMode(), QGraphicsItem::ItemCoordinateCache);
+    // Layers that must let taps through to the board.
+    for (QWidget* passive : {static_cast<QWidget*>(game.bg_texture_rect), game.reveal_overlay, game.fx_layer,
+                             static_cast<QWidget*>(game.hud_panel), static_cast<QWidget*>(game.pantry_frame_panel)})
+        EXPECT_TRUE(passive->testAttribute(Qt::WA_TransparentForMouseEvents)) << passive->objectName().toStdString();
+}
+
+TEST_F(ScreenTest, HudBeforeAndAfterTheFirstLevel) {
+    Main& game = make_game();
+    EXPECT_EQ(game.title_label->text(), "Nookery");
+    EXPECT_EQ(game.tagline_label->text(), "Everything has a place.");
+    EXPECT_TRUE(game.level_label->text().isEmpty());
+    QStringList labels;
+    for (auto* button : game.powerup_row->findChildren<QPushButton*>()) labels.append(button->text());
+    EXPECT_EQ(labels, (QStringList{"Hint", "Hold", "Rearrange", "Undo"}));
+
+    game._start_level(1);
+    labels.clear();
+    for (auto* button : game.powerup_row->findChildren<QPushButton*>()) labels.append(button->text());
+    EXPECT_EQ(labels, (QStringList{"Hint (1)", "Hold (4)", "Rearrange (1)", "Undo (1)"}));
+    game.basket_items.append({99, "canned", "x"});
+    game.labels_charge = 0;
+    game._update_ui();
+    EXPECT_EQ(game.powerup_row->findChildren<QPushButton*>()[1]->text(), "Hold (3)");
+    EXPECT_EQ(game.powerup_row->findChildren<QPushButton*>()[0]->text(), "Hint (0)");
+    EXPECT_EQ(game.items_label->text(), QString::fromUtf8("Items: 25  \u2022  Streak: x0  \u2022  Score: 0"));
+}
+
+TEST_F(ScreenTest, BottomBarButtonsCallTheLevelFlow) {
+    Main& game = make_game();
+    game._start_level(1);
+    QStringList texts;
+    for (auto* button : game.root_control->findChild<QWidget*>("BottomBar")->findChildren<QPushButton*>())
+        texts.append(button->text());
+    EXPECT_EQ(texts, (QStringList{"Prev", "Restart", "Next", "Packs", "Gallery", "Account"}));
+
+    game.next_button->click();
+    EXPECT_EQ(game.message_label->text(), "Finish this pantry first.");
+    game.highest_level = 2;
+    game.next_button->click();
+    EXPECT_EQ(game.current_level, 2);
+    game.previous_button->click();
+    EXPECT_EQ(game.current_level, 1);
+    game._on_pantry_item_pressed(0);
+    game.restart_button->click();
+    EXPECT_EQ(game._count_pantry_items(), 24);
+    for (QPushButton* button : {game.previous_button, game.restart_button, game.next_button})
+        EXPECT_GE(button->minimumHeight(), 48);
+}
+
+TEST_F(ScreenTest, MessagesReplaceEachOtherAndRunOut) {
+    Main& game = make_game();
+    game._show_message("first", 1.0);
+    game._show_message("second", 0.5);
+    EXPECT_EQ(game.message_label->text(), "second");
+    EXPECT_DOUBLE_EQ(game.message_timer, 0.5);
+    game._tick(0.3);
+    EXPECT_FALSE(game.message_label->isHidden());
+    game._tick(0.3);
+    EXPECT_TRUE(game.message_label->isHidden());
+
+    game._show_message("stays", 0);
+    for (int i = 0; i < 10; ++i) game._tick(1.0);
+    EXPECT_FALSE(game.message_label->isHidden());
+    game._start_level(1);  // a level start hides it before its own message
+    EXPECT_EQ(game.message_label->text(), "Tap an exposed item, then tap its category bin.");
+
+    const QString long_text(120, 'W');
+    game._show_message(long_text, 1);
+    const QString shown = game.message_label->text();
+    EXPECT_LE(QFontMetrics(game.message_label->font()).horizontalAdvance(shown), game.message_label->width())
+        << "a long message must shrink to the bar or be cut to fit it";
+    EXPECT_TRUE(shown.startsWith("WWWW"));
+    EXPECT_LT(game.message_label->font().pixelSize(), 17);
+}
+
+TEST_F(ScreenTest, QueuedWorkRunsAfterTheHandlerInOrder) {
+    QStringList events;
+    {
+        QTimer::singleShot(0, [&] { events.append("first"); });
+        QTimer::singleShot(0, [&] { events.append("second"); });
+        events.append("handler end");
+    }
+    drain_events();
+    EXPECT_EQ(events, (QStringList{"handler end", "first", "second"}));
+
+    MainSettings settings;
+    settings.dirs = {resource_dir(), data_dir()};
+    Main game(settings);
+    game._start_up();
+    EXPECT_TRUE(game.pantry_columns.isEmpty()) << "the first level starts after the first frame's work";
+    EXPECT_TRUE(game.level_label->text().isEmpty());
+    drain_events();
+    EXPECT_EQ(game._count_pantry_items(), 24);
+}
+
+TEST_F(ScreenTest, FadedWidgetShowsInTheScaledWindow) {
+    Main& game = make_game();
+    for (QWidget* region : game.root_control->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) region->hide();
+    game.bg_texture_rect->show();
+    game.bg_texture_rect->set_fill(Qt::blue);
+    auto* faded = new Panel(game.root_control);
+    faded->set_box_style(_make_style({1, 0, 0, 1}, 0, {1, 0, 0, 1}, 0));
+    faded->setGeometry(300, 600, 120, 120);
+    auto* effect = new QGraphicsOpacityEffect(faded);
+    effect->setOpacity(0.5);
+    faded->setGraphicsEffect(effect);
+    faded->show();
+
+    GameView view(game.scene());
+    view.resize(1080 + 200, 1920);  // scale 1.5, with a margin left and right
+    view.show();
+    drain_events();
+    EXPECT_DOUBLE_EQ(view.canvas_scale(), 1.5);
+    const QImage shot = view.grab().toImage();
+    const QPoint centre = view.mapFromScene(QPointF(360, 660));
+    EXPECT_EQ(centre, QPoint(100 + 540, 990));
+    const QColor blended = shot.pixelColor(centre);
+    EXPECT_NEAR(blended.red(), 128, 8);
+    EXPECT_NEAR(blended.green(), 0, 8);
+    EXPECT_NEAR(blended.blue(), 128, 8);
+    EXPECT_EQ(shot.pixelColor(view.mapFromScene(QPointF(100, 100))), QColor(Qt::blue));
+    // The margin beside the canvas is backdrop, not canvas.
+    EXPECT_NE(shot.pixelColor(50, 900), QColor(Qt::blue));
+}
+
+TEST(GameWindow, FirstSizeFitsNinetyPercentOfTheScreenHeight) {
+    EXPECT_EQ(GameView::initial_size({1920, 1000}), QSize(506, 900));
+    EXPECT_EQ(GameView::initial_size({800, 1440}), QSize(729, 1296));
+}
+
+}  // namespace
