@@ -140,4 +140,21 @@ QImage _load_texture_compat(const GameDirs& dirs, const QString& path) {
     return reader.read();
 }
 
+QImage _load_texture_scaled(const GameDirs& dirs, const QString& path, QSize bound) {
+    const QString file = dirs.resolve(path);
+    if (file.isEmpty() || !QFileInfo(file).isFile() || bound.isEmpty()) return {};
+    QImageReader reader(file);
+    reader.setAutoTransform(true);
+    // The reader scales before it turns the picture upright, so a quarter turn swaps the bound.
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90) bound.transpose();
+    const QSize full = reader.size();
+    if (full.isValid() && (full.width() > bound.width() || full.height() > bound.height()))
+        reader.setScaledSize(full.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    QImage picture = reader.read();
+    if (!picture.isNull() && !full.isValid() &&
+        (picture.width() > bound.width() || picture.height() > bound.height()))
+        picture = picture.scaled(bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return picture;
+}
+
 }  // namespace nookery

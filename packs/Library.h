@@ -46,5 +46,8 @@ Color _fallback_background_color(std::int64_t level);
 
 // Decodes a picture from either directory; a null image when it cannot be read.
 QImage _load_texture_compat(const GameDirs& dirs, const QString& path);
+// The same picture decoded to fit within bound, aspect ratio kept (never enlarged): thumbnails
+// need not decode every pixel of a large picture.
+QImage _load_texture_scaled(const GameDirs& dirs, const QString& path, QSize bound);
 
 }  // namespace nookery

@@ -210,6 +210,8 @@ public:
     QPushButton* _add_small_menu_button(QHBoxLayout* row, const QString& text, std::function<void()> action);
     void _show_image_preview(const QString& path);
     void _close_image_preview();
+    // A label for list entries that wraps at word boundaries and breaks a word longer than its line.
+    QLabel* _make_wrapped_text(const QString& text, int pixel_size) const;
 
     // ---- Image pack library and level backgrounds (packs/Backgrounds.cpp) ----
     QList<ImagePack> image_packs;

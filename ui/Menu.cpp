@@ -1,17 +1,264 @@
 // The shared content menu and the picture preview.
+#include <algorithm>
+#include <cmath>
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
+#include <QScrollerProperties>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
 #include "scripts/Main.h"
+#include "ui/Palette.h"
 #include "ui/Widgets.h"
 
 namespace nookery {
 
-// Filled in with the menus.
-void Main::_build_content_menu_panel() {}
-void Main::_build_image_preview_panel() {}
-void Main::_open_content_menu(const QString&) {}
-void Main::_close_content_menu() {}
-void Main::_add_menu_info(const QString&) {}
-QPushButton* Main::_add_small_menu_button(QHBoxLayout*, const QString&, std::function<void()>) { return nullptr; }
-void Main::_show_image_preview(const QString&) {}
-void Main::_close_image_preview() {}
+namespace {
+
+const QSizeF CANVAS(CANVAS_WIDTH, CANVAS_HEIGHT);
+
+constexpr Color MENU_FILL{0.30, 0.19, 0.10, 0.97};
+constexpr Color PREVIEW_FILL{0.15, 0.09, 0.05, 0.97};
+
+// A label whose lines break at word boundaries and, for a word longer than the line, inside the
+// word. QLabel's own wrapping lets such a word run past the edge, and its minimum width grows
+// with the longest word, which would widen the whole list.
+class WrappedText : public QLabel {
+public:
+    explicit WrappedText(const QString& text, QWidget* parent = nullptr) : QLabel(text, parent) {
+        setWordWrap(true);  // gives the label its height-for-width size policy
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+
+    int heightForWidth(int width) const override {
+        const QMargins m = contentsMargins();
+        QTextLayout layout;
+        const double height = lay_out(layout, width - m.left() - m.right());
+        return int(std::ceil(height)) + m.top() + m.bottom();
+    }
+
+    QSize sizeHint() const override {
+        const QMargins m = contentsMargins();
+        const QFontMetrics metrics(font());
+        int natural = 0;
+        for (const QString& line : text().split('\n'))
+            natural = std::max(natural, metrics.horizontalAdvance(line));
+        const int width = std::min(natural + 1, metrics.averageCharWidth() * 60) + m.left() + m.right();
+        return {width, heightForWidth(width)};
+    }
+
+    QSize minimumSizeHint() const override {
+        const QMargins m = contentsMargins();
+        const QFontMetrics metrics(font());
+        const int width = metrics.averageCharWidth() * 4 + m.left() + m.right();
+        return {width, metrics.height() + m.top() + m.bottom()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const QRect area = contentsRect();
+        QTextLayout layout;
+        layout.setCacheEnabled(true);
+        const double height = lay_out(layout, area.width());
+        double top = area.top();
+        if (alignment() & Qt::AlignVCenter) top += std::max(0.0, (area.height() - height) / 2.0);
+        else if (alignment() & Qt::AlignBottom) top += std::max(0.0, area.height() - height);
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        layout.draw(&painter, QPointF(area.left(), top));
+    }
+
+private:
+    double lay_out(QTextLayout& layout, int width) const {
+        QString content = text();
+        content.replace('\n', QChar::LineSeparator);
+        layout.setText(content);
+        layout.setFont(font());
+        QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        const double line_width = std::max(1, width);
+        const double leading = QFontMetricsF(font()).leading();
+        double y = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(line_width);
+            if (y > 0) y += leading;
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+        return y;
+    }
+};
+
+// A panel over the board takes every tap that lands on it, so nothing beneath sees it.
+// Touches stay with the children (a touch nobody takes arrives as a mouse press).
+void swallow_taps(Panel* panel) {
+    panel->on_input = [](QEvent* event) {
+        event->accept();
+        return true;
+    };
+}
+
+// Empties a layout: its widgets go (later, since one of them may be running the very press that
+// asked for the rebuild) and its nested layouts and spacers with it.
+void destroy_entries(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        } else if (QLayout* nested = item->layout()) {
+            destroy_entries(nested);
+        }
+        delete item;
+    }
+}
+
+}  // namespace
+
+QLabel* Main::_make_wrapped_text(const QString& text, int pixel_size) const {
+    auto* label = new WrappedText(text);
+    set_text_look(label, pixel_size, TEXT_CREAM);
+    return label;
+}
+
+void Main::_build_content_menu_panel() {
+    content_menu_panel = new Panel(root_control, QStringLiteral("ContentMenu"));
+    content_menu_panel->set_box_style(_make_style(MENU_FILL, 24, SURFACE_BORDER, 2));
+    place_fraction(content_menu_panel, CANVAS, 0.045, 0.955, 0.115, 0.89);
+    swallow_taps(content_menu_panel);
+    const QSizeF size = content_menu_panel->size();
+
+    content_menu_title = make_text(content_menu_panel, QString(), 26);
+    place_fraction(content_menu_title, size, 0.05, 0.95, 0.025, 0.075);
+
+    content_menu_scroll = new QScrollArea(content_menu_panel);
+    content_menu_scroll->setObjectName(QStringLiteral("ContentMenuScroll"));
+    content_menu_scroll->setFrameShape(QFrame::NoFrame);
+    content_menu_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    content_menu_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    content_menu_scroll->setWidgetResizable(true);
+    place_fraction(content_menu_scroll, size, 0.05, 0.95, 0.09, 0.87);
+
+    // The list sits at the top of the scrolled page with a stretch below it, so that entries
+    // appended to the list stack from the top whatever their size policies.
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("ContentMenuPage"));
+    auto* page_layout = new QVBoxLayout(page);
+    page_layout->setContentsMargins(0, 0, 0, 0);
+    page_layout->setSpacing(0);
+    auto* list = new QWidget(page);
+    list->setObjectName(QStringLiteral("ContentMenuList"));
+    list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    content_menu_vbox = new QVBoxLayout(list);
+    content_menu_vbox->setContentsMargins(0, 0, 0, 0);
+    content_menu_vbox->setSpacing(8);
+    page_layout->addWidget(list);
+    page_layout->addStretch(1);
+    content_menu_scroll->setWidget(page);
+    // The panel's own fill shows through the list.
+    page->setAutoFillBackground(false);
+    content_menu_scroll->viewport()->setAutoFillBackground(false);
+
+    // Dragging scrolls the list, with the primary mouse button and with a finger (touches that
+    // no widget takes arrive as mouse presses); the wheel scrolls it as in any scroll area.
+    QScroller::grabGesture(content_menu_scroll->viewport(), QScroller::LeftMouseButtonGesture);
+    QScroller* scroller = QScroller::scroller(content_menu_scroll->viewport());
+    QScrollerProperties properties = scroller->scrollerProperties();
+    properties.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
+                               QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
+    properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
+                               QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
+    scroller->setScrollerProperties(properties);
+
+    auto* close = new QPushButton(QStringLiteral("Close"), content_menu_panel);
+    place_fraction(close, size, 0.30, 0.70, 0.895, 0.975);
+    connect(close, &QPushButton::clicked, this, [this] { _close_content_menu(); });
+
+    content_menu_panel->hide();
+}
+
+void Main::_build_image_preview_panel() {
+    image_preview_panel = new Panel(root_control, QStringLiteral("ImagePreview"));
+    image_preview_panel->set_box_style(_make_style(PREVIEW_FILL, 24, SURFACE_BORDER, 2));
+    place_fraction(image_preview_panel, CANVAS, 0.035, 0.965, 0.065, 0.935);
+    swallow_taps(image_preview_panel);
+    const QSizeF size = image_preview_panel->size();
+
+    image_preview_label = make_text(image_preview_panel, QStringLiteral("Gallery Image"), 20);
+    place_fraction(image_preview_label, size, 0.05, 0.95, 0.025, 0.075);
+
+    image_preview_texture = new PictureView(PictureView::Mode::Fit, image_preview_panel,
+                                            QStringLiteral("ImagePreviewTexture"));
+    place_fraction(image_preview_texture, size, 0.035, 0.965, 0.09, 0.86);
+
+    auto* close = new QPushButton(QStringLiteral("Close"), image_preview_panel);
+    place_fraction(close, size, 0.30, 0.70, 0.885, 0.97);
+    connect(close, &QPushButton::clicked, this, [this] { _close_image_preview(); });
+
+    image_preview_panel->hide();
+}
+
+void Main::_open_content_menu(const QString& title) {
+    if (!content_menu_panel) return;
+    content_menu_title->setText(title);
+    // A focused entry that is hidden hands its focus on, and the scroll area would scroll to
+    // the next one; the list keeps its place instead.
+    if (QWidget* focused = content_menu_scroll->window()->focusWidget();
+        focused && content_menu_scroll->isAncestorOf(focused))
+        focused->clearFocus();
+    destroy_entries(content_menu_vbox);
+    content_menu_panel->show();
+}
+
+void Main::_close_content_menu() {
+    if (content_menu_panel) content_menu_panel->hide();
+}
+
+void Main::_add_menu_info(const QString& text) {
+    if (!content_menu_vbox) return;
+    content_menu_vbox->addWidget(_make_wrapped_text(text, 15));
+}
+
+QPushButton* Main::_add_small_menu_button(QHBoxLayout* row, const QString& text, std::function<void()> action) {
+    if (!row) return nullptr;
+    auto* button = new QPushButton(text);
+    button->setMinimumHeight(52);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    _style_action_button(button, STANDARD_BUTTON_FILL, STANDARD_BUTTON_BORDER);
+    set_button_text_size(button, 15);
+    connect(button, &QPushButton::clicked, this, [action = std::move(action)] {
+        if (action) action();
+    });
+    row->addWidget(button);
+    return button;
+}
+
+void Main::_show_image_preview(const QString& path) {
+    const QImage picture = _load_texture_compat(path);
+    if (picture.isNull()) {
+        _show_message(QStringLiteral("Could not load gallery image."), 1.6);
+        return;
+    }
+    if (!image_preview_panel) return;
+    image_preview_texture->set_image(picture);
+    image_preview_label->setText(path.mid(path.lastIndexOf('/') + 1));
+    image_preview_panel->show();
+}
+
+void Main::_close_image_preview() {
+    if (image_preview_panel) image_preview_panel->hide();
+}
 
 }  // namespace nookery
