@@ -512,15 +512,27 @@ TEST_F(ServerTest, ArchiveFollowsChangesToThePackFolder) {
   picture[picture.size() - 2] = picture[picture.size() - 2] == '>' ? ' ' : '>';
   write_file(pack / "oven_glow.svg", picture);
   fs::last_write_time(pack / "oven_glow.svg", fs::last_write_time(pack / "oven_glow.svg") + std::chrono::seconds(5));
-  write_file(pack / "more" / "late_loaf.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
-
   const Answer second = client.get("/download/pack?slug=night_bakery", token);
   ASSERT_EQ(second.status, 200);
-  const auto entries = unzip(second.body);
-  ASSERT_TRUE(entries);
-  EXPECT_EQ(entries->at("oven_glow.svg"), picture);
-  EXPECT_EQ(entries->count("more/late_loaf.svg"), 1u);
-  EXPECT_EQ(*entries, pictures_on_disk(pack));
+  const auto changed = unzip(second.body);
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(changed->at("oven_glow.svg"), picture);
+
+  // A picture added in a new sub-folder.
+  write_file(pack / "more" / "late_loaf.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+  const Answer third = client.get("/download/pack?slug=night_bakery", token);
+  ASSERT_EQ(third.status, 200);
+  const auto grown = unzip(third.body);
+  ASSERT_TRUE(grown);
+  EXPECT_EQ(grown->count("more/late_loaf.svg"), 1u);
+  EXPECT_EQ(*grown, pictures_on_disk(pack));
+
+  // Stale archives do not pile up in the data directory.
+  std::size_t cached = 0;
+  for (const auto &entry : fs::directory_iterator(dir_.path() / "data" / "pack-cache")) {
+    cached += entry.path().extension() == ".zip" ? 1 : 0;
+  }
+  EXPECT_EQ(cached, 1u);
 }
 
 TEST_F(ServerTest, PacksWithoutPicturesOrWithBrokenMetadataAreNotOffered) {
