@@ -174,6 +174,8 @@ public:
     bool _on_item_tile_input(QEvent* event, const std::function<void()>& action);
     void _rebuild_pantry_ui();
     void _rebuild_bins_ui();
+    // Puts the bins row's panels at their slots; exiting panels hold a slot but are not moved.
+    void _place_bin_panels();
     void _update_bins_highlight();
     void _rebuild_basket_ui();
 

@@ -1,8 +1,127 @@
 // Shelf columns, basket slots and bins, rebuilt whole from the model.
+#include <algorithm>
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+
 #include "scripts/Main.h"
+#include "ui/Palette.h"
 #include "ui/Widgets.h"
 
 namespace nookery {
+
+namespace {
+
+constexpr int TILE_WIDTH = 70;
+constexpr int TILE_HEIGHT = 74;
+constexpr int COLUMN_WIDTH = 86;
+constexpr int COLUMN_MIN_HEIGHT = 410;
+constexpr int BIN_WIDTH = 132;
+constexpr int BIN_MIN_HEIGHT = 170;
+constexpr int BIN_GAP = 8;
+
+constexpr Color FRONT_TILE_FILL{0.96, 0.90, 0.78, 0.98};
+constexpr Color BASKET_MODE_TILE_FILL{1.0, 0.95, 0.74, 1.0};
+constexpr Color DEEP_TILE_FILL{0.67, 0.54, 0.39, 0.82};
+constexpr Color DEEP_TILE_BORDER{0.38, 0.24, 0.13, 0.72};
+constexpr Color FRONT_EMOJI{0.98, 0.98, 0.98, 1.0};
+constexpr Color DEEP_EMOJI{0.98, 0.98, 0.98, 0.75};
+constexpr Color FRONT_TILE_LABEL{0.23, 0.14, 0.08, 0.95};
+constexpr Color DEEP_TILE_LABEL{0.23, 0.14, 0.08, 0.62};
+
+constexpr Color COLUMN_FILL{0.33, 0.21, 0.11, 0.82};
+constexpr Color COLUMN_BORDER{0.20, 0.12, 0.06, 0.90};
+constexpr Color LEDGE_FILL{0.21, 0.12, 0.06, 0.95};
+constexpr Color LEDGE_BORDER{0.46, 0.30, 0.16, 0.80};
+
+constexpr Color BIN_FILL{0.34, 0.22, 0.12, 0.90};
+constexpr Color HINT_GOLD{0.98, 0.88, 0.42, 1.0};
+constexpr Color CRATE_FILL{0.80, 0.63, 0.42, 0.88};
+constexpr Color CRATE_BORDER{0.52, 0.36, 0.20, 0.90};
+constexpr Color BAR_BACK_FILL{0.17, 0.10, 0.05, 0.92};
+constexpr Color BAR_BACK_BORDER{0.46, 0.30, 0.16, 0.80};
+constexpr Color BAR_FILL_BORDER{1.0, 1.0, 1.0, 0.25};
+constexpr Color SORT_BUTTON_FILL{0.50, 0.32, 0.17, 0.95};
+constexpr Color SORT_BUTTON_BORDER{0.92, 0.74, 0.40, 0.90};
+
+constexpr Color EMPTY_SLOT_FILL{0.36, 0.23, 0.13, 0.25};
+constexpr Color EMPTY_SLOT_BORDER{0.80, 0.62, 0.36, 0.30};
+
+// Keeps children at fractions of their parent's size, also when the parent is stretched later
+// (a basket tile fills its slot; a bin fills the row's height).
+class FractionPlacer : public QObject {
+public:
+    explicit FractionPlacer(QWidget* parent) : QObject(parent), parent_(parent) {
+        parent->installEventFilter(this);
+    }
+    void add(QWidget* child, double left, double right, double top, double bottom) {
+        entries_.append({child, left, right, top, bottom});
+        place(entries_.last());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent_ && event->type() == QEvent::Resize)
+            for (const Entry& entry : entries_) place(entry);
+        return false;
+    }
+
+private:
+    struct Entry {
+        QPointer<QWidget> child;
+        double left, right, top, bottom;
+    };
+    void place(const Entry& entry) const {
+        if (entry.child) place_fraction(entry.child, parent_->size(), entry.left, entry.right, entry.top, entry.bottom);
+    }
+    QWidget* parent_;
+    QList<Entry> entries_;
+};
+
+// Calls back when the watched widget changes size.
+class ResizeWatcher : public QObject {
+public:
+    ResizeWatcher(QWidget* watched, std::function<void()> on_resize)
+        : QObject(watched), on_resize_(std::move(on_resize)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() && event->type() == QEvent::Resize) on_resize_();
+        return false;
+    }
+
+private:
+    std::function<void()> on_resize_;
+};
+
+Panel* plain_piece(QWidget* parent, const QString& name, const BoxStyle& style) {
+    auto* piece = new Panel(parent, name);
+    piece->set_box_style(style);
+    piece->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return piece;
+}
+
+// Hidden at once so that nothing of an old build shows or takes a tap before it is gone.
+void discard(QWidget* widget) {
+    widget->hide();
+    widget->deleteLater();
+}
+
+void clear_layout(QLayout* layout, int keep_last) {
+    while (layout->count() > keep_last) {
+        QLayoutItem* item = layout->takeAt(0);
+        if (QWidget* widget = item->widget()) discard(widget);
+        delete item;
+    }
+}
+
+}  // namespace
 
 QString Main::_pantry_item_image_path(const QString& category_id) const {
     return RES_PREFIX + QStringLiteral("assets/pantry_items/%1.png").arg(category_id);
@@ -16,12 +135,242 @@ QImage Main::_get_pantry_item_texture(const QString& category_id) {
     return picture;
 }
 
-// Filled in with the playable board.
-Panel* Main::_make_item_tile(const PantryItem&, bool, bool, std::function<void()>) { return nullptr; }
-bool Main::_on_item_tile_input(QEvent*, const std::function<void()>&) { return false; }
-void Main::_rebuild_pantry_ui() {}
-void Main::_rebuild_bins_ui() {}
-void Main::_update_bins_highlight() {}
-void Main::_rebuild_basket_ui() {}
+Panel* Main::_make_item_tile(const PantryItem& item, bool is_front, bool interactive,
+                             std::function<void()> action) {
+    auto* tile = new Panel(nullptr, QStringLiteral("ItemTile"));
+    tile->setProperty("item_uid", qlonglong(item.uid));
+    tile->setMinimumSize(TILE_WIDTH, TILE_HEIGHT);
+    tile->resize(TILE_WIDTH, TILE_HEIGHT);
+    const CategoryDef category = _category_def(item.category_id);
+    if (is_front)
+        tile->set_box_style(_make_style(basket_mode_active ? BASKET_MODE_TILE_FILL : FRONT_TILE_FILL, 11,
+                                        lightened(category.color, 0.18), 2));
+    else
+        tile->set_box_style(_make_style(DEEP_TILE_FILL, 11, DEEP_TILE_BORDER, 1));
+
+    auto* placer = new FractionPlacer(tile);
+    const QImage picture = _get_pantry_item_texture(item.category_id);
+    if (!picture.isNull()) {
+        auto* view = new PictureView(PictureView::Mode::Fit, tile, QStringLiteral("TilePicture"));
+        view->set_image(picture);
+        view->set_picture_opacity(is_front ? 1.0 : 0.72);
+        placer->add(view, 0.05, 0.95, 0.04, 0.72);
+    } else {
+        QLabel* emoji = make_text(tile, item.emoji, is_front ? 30 : 23, is_front ? FRONT_EMOJI : DEEP_EMOJI);
+        emoji->setObjectName(QStringLiteral("TileEmoji"));
+        placer->add(emoji, 0.04, 0.96, 0.02, 0.66);
+    }
+    QLabel* label = make_text(tile, _category_short_label(item.category_id), is_front ? 10 : 9,
+                              is_front ? FRONT_TILE_LABEL : DEEP_TILE_LABEL);
+    label->setObjectName(QStringLiteral("TileLabel"));
+    placer->add(label, 0.04, 0.96, 0.70, 0.97);
+
+    if (interactive) {
+        tile->setAttribute(Qt::WA_AcceptTouchEvents);
+        tile->on_input = [this, action = std::move(action)](QEvent* event) {
+            return _on_item_tile_input(event, action);
+        };
+    } else {
+        tile->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    return tile;
+}
+
+bool Main::_on_item_tile_input(QEvent* event, const std::function<void()>& action) {
+    if (level_completed) return false;
+    bool tap = false;
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            tap = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+            break;
+        case QEvent::TouchBegin: tap = true; break;  // accepted, so no mouse press is made from it
+        default: break;
+    }
+    if (!tap) return false;
+    event->accept();
+    if (action) action();
+    return true;
+}
+
+void Main::_rebuild_pantry_ui() {
+    if (!pantry_row) return;
+    auto* row = static_cast<QBoxLayout*>(pantry_row->layout());
+    clear_layout(row, 1);  // the trailing stretch stays
+
+    for (std::int64_t c = 0; c < pantry_columns.size(); ++c) {
+        auto* panel = new Panel(pantry_row, QStringLiteral("Column"));
+        panel->set_box_style(_make_style(COLUMN_FILL, 12, COLUMN_BORDER, 2));
+        panel->setFixedWidth(COLUMN_WIDTH);
+        panel->setMinimumHeight(COLUMN_MIN_HEIGHT);
+        panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        // Not mouse-transparent: that would hide the front tile too. Taps on the panel itself
+        // go unhandled to the row.
+        for (std::int64_t i = 0; i < MAX_VISIBLE_LAYERS; ++i) {
+            Panel* ledge = plain_piece(panel, QStringLiteral("Ledge"), _make_style(LEDGE_FILL, 3, LEDGE_BORDER, 1));
+            ledge->setGeometry(4, int(78 + 64 * i), 78, 7);
+        }
+        const Column& column = pantry_columns[c];
+        const std::int64_t shown = std::min<std::int64_t>(column.size(), MAX_VISIBLE_LAYERS);
+        for (std::int64_t k = 0; k < shown; ++k) {
+            const bool front = k == shown - 1;
+            std::function<void()> action;
+            if (front) action = [this, c] { _on_pantry_item_pressed(c); };
+            Panel* tile = _make_item_tile(column[column.size() - shown + k], front, front && !level_completed,
+                                          std::move(action));
+            tile->setParent(panel);
+            tile->move(int(8 + 2 * k), int(330 - 64 * k));
+            tile->show();
+        }
+        row->insertWidget(row->count() - 1, panel);
+        panel->show();
+    }
+}
+
+void Main::_rebuild_bins_ui() {
+    if (!bins_row) return;
+    if (!bins_row->property("nookery_watched").toBool()) {
+        // A scroll bar coming or going changes the row's height, which the bins fill.
+        new ResizeWatcher(bins_row, [this] { _place_bin_panels(); });
+        bins_row->setProperty("nookery_watched", true);
+    }
+
+    exiting_bin_panels.removeIf([](const QPointer<Panel>& panel) { return panel.isNull(); });
+    for (Panel* old : bins_row->findChildren<Panel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!old->property("category_id").isValid()) continue;
+        if (exiting_bin_panels.contains(old)) continue;  // its exit animation ends it
+        discard(old);
+    }
+    bin_panels.clear();
+
+    const int height = std::max(BIN_MIN_HEIGHT, bins_row->height());
+    for (const QString& id : active_category_ids) {
+        const BinState* bin = bin_states.find(id);
+        if (!bin || bin->completed) continue;
+        const CategoryDef category = _category_def(id);
+
+        auto* panel = new Panel(bins_row, QStringLiteral("Bin"));
+        panel->setProperty("category_id", id);
+        panel->resize(BIN_WIDTH, height);
+        auto* placer = new FractionPlacer(panel);
+
+        placer->add(plain_piece(panel, QStringLiteral("BinCrate"), _make_style(CRATE_FILL, 10, CRATE_BORDER, 1)),
+                    0.10, 0.90, 0.05, 0.40);
+        const QImage picture = _get_pantry_item_texture(id);
+        if (!picture.isNull()) {
+            auto* icon = new PictureView(PictureView::Mode::Fit, panel, QStringLiteral("BinIcon"));
+            icon->set_image(picture);
+            placer->add(icon, 0.20, 0.80, 0.06, 0.38);
+        } else {
+            QLabel* emoji = make_text(panel, category.emoji, 30, TEXT_CREAM, Qt::AlignHCenter | Qt::AlignTop);
+            emoji->setObjectName(QStringLiteral("BinEmoji"));
+            placer->add(emoji, 0.05, 0.95, 0.04, 0.34);
+        }
+        QLabel* name = make_text(panel, category.label, 14, TEXT_CREAM, Qt::AlignHCenter | Qt::AlignTop);
+        name->setObjectName(QStringLiteral("BinName"));
+        placer->add(name, 0.04, 0.96, 0.40, 0.52);
+
+        placer->add(plain_piece(panel, QStringLiteral("BinBar"), _make_style(BAR_BACK_FILL, 6, BAR_BACK_BORDER, 1)),
+                    0.12, 0.88, 0.56, 0.63);
+        const double ratio =
+            bin->capacity > 0 ? std::clamp(double(bin->filled) / double(bin->capacity), 0.0, 1.0) : 0.0;
+        placer->add(plain_piece(panel, QStringLiteral("BinBarFill"), _make_style(category.color, 6, BAR_FILL_BORDER, 1)),
+                    0.12, 0.12 + 0.76 * ratio, 0.56, 0.63);
+
+        QLabel* count = make_text(panel, QStringLiteral("%1 / %2").arg(bin->filled).arg(bin->capacity), 13,
+                                  TEXT_CREAM, Qt::AlignHCenter | Qt::AlignTop);
+        count->setObjectName(QStringLiteral("BinCount"));
+        placer->add(count, 0.05, 0.95, 0.64, 0.74);
+
+        auto* button = new QPushButton(QStringLiteral("Sort Here"), panel);
+        button->setObjectName(QStringLiteral("SortHere"));
+        _style_button(button, SORT_BUTTON_FILL, SORT_BUTTON_BORDER);
+        set_button_text_size(button, 13);
+        placer->add(button, 0.08, 0.92, 0.77, 0.94);
+        connect(button, &QPushButton::clicked, this, [this, id] { _on_bin_pressed(id); });
+
+        bin_panels.insert(id, panel);
+        panel->show();
+    }
+    _place_bin_panels();
+    _update_bins_highlight();
+}
+
+void Main::_place_bin_panels() {
+    if (!bins_row) return;
+    static bool placing = false;  // the scroll area's resize of the row calls back here
+    if (placing) return;
+    placing = true;
+
+    exiting_bin_panels.removeIf([](const QPointer<Panel>& panel) { return panel.isNull(); });
+    struct Entry {
+        QString id;
+        Panel* panel;
+        bool exiting;
+    };
+    QList<Entry> entries;
+    for (auto it = bin_panels.cbegin(); it != bin_panels.cend(); ++it)
+        if (it.value() && !exiting_bin_panels.contains(it.value())) entries.append({it.key(), it.value(), false});
+    for (const QPointer<Panel>& panel : exiting_bin_panels)
+        entries.append({panel->property("category_id").toString(), panel.data(), true});
+    // Category order; an exiting panel stands before a new panel of its own category (a level
+    // start can bring that category back while the old bin still leaves).
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.id != b.id) return a.id < b.id;
+        return a.exiting && !b.exiting;
+    });
+
+    const int width = entries.isEmpty() ? 0 : int(entries.size() * (BIN_WIDTH + BIN_GAP) - BIN_GAP);
+    bins_row->setMinimumWidth(width);
+    // The row has no layout to tell the scroll area that its minimum width changed; the
+    // answer may add or drop the scroll bar and so change the row's height, hence the loop.
+    for (int round = 0; round < 3; ++round) {
+        const int height = std::max(BIN_MIN_HEIGHT, bins_row->height());
+        for (qsizetype slot = 0; slot < entries.size(); ++slot)
+            if (!entries[slot].exiting)  // its animation owns its position
+                entries[slot].panel->setGeometry(int(slot * (BIN_WIDTH + BIN_GAP)), 0, BIN_WIDTH, height);
+        if (!bins_scroll) break;
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(bins_scroll, &request);
+        if (std::max(BIN_MIN_HEIGHT, bins_row->height()) == height) break;
+    }
+    placing = false;
+}
+
+void Main::_update_bins_highlight() {
+    for (auto it = bin_panels.cbegin(); it != bin_panels.cend(); ++it) {
+        if (!it.value()) continue;
+        const bool lit = !highlighted_bin_id.isEmpty() && it.key() == highlighted_bin_id;
+        it.value()->set_box_style(
+            _make_style(BIN_FILL, 14, lit ? HINT_GOLD : _category_def(it.key()).color, lit ? 3 : 2));
+    }
+}
+
+void Main::_rebuild_basket_ui() {
+    if (!basket_row) return;
+    QLayout* row = basket_row->layout();
+    clear_layout(row, 0);
+
+    for (std::int64_t s = 0; s < BASKET_CAPACITY; ++s) {
+        QWidget* slot = nullptr;
+        if (s < basket_items.size()) {
+            Panel* tile = _make_item_tile(basket_items[s], true, !level_completed,
+                                          [this, s] { _on_basket_item_pressed(s); });
+            tile->setProperty("basket_slot", qlonglong(s));
+            slot = tile;
+        } else {
+            auto* empty = new Panel(basket_row, QStringLiteral("BasketSlot"));
+            empty->set_box_style(_make_style(EMPTY_SLOT_FILL, 10, EMPTY_SLOT_BORDER, 1));
+            empty->setMinimumSize(68, 58);
+            auto* placer = new FractionPlacer(empty);
+            QLabel* dash = make_text(empty, QString(QChar(0x2014)), 22, DIM_TEXT);
+            dash->setObjectName(QStringLiteral("BasketDash"));
+            placer->add(dash, 0, 1, 0, 1);
+            slot = empty;
+        }
+        slot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        static_cast<QBoxLayout*>(row)->addWidget(slot, 1);
+        slot->show();
+    }
+}
 
 }  // namespace nookery

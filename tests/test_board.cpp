@@ -1,0 +1,393 @@
+// The shelf, basket and bin views: pile geometry, taps on press only, bins and their exit.
+#include <QAbstractAnimation>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGraphicsOpacityEffect>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include "tests/TestSupport.h"
+#include "ui/Widgets.h"
+
+using namespace nookery;
+using namespace nookery::testing;
+
+namespace {
+
+void flush_deletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+void run_for(int msec) {
+    QEventLoop loop;
+    QTimer::singleShot(msec, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+PantryItem item(std::int64_t uid, const QString& category) { return {uid, category, _category_def(category).emoji}; }
+
+QList<Panel*> column_panels(const Main& game) {
+    QList<Panel*> panels;
+    QLayout* row = game.pantry_row->layout();
+    for (int i = 0; i < row->count(); ++i)
+        if (auto* panel = qobject_cast<Panel*>(row->itemAt(i)->widget())) panels.append(panel);
+    return panels;
+}
+
+QList<Panel*> tiles_of(QWidget* column) {
+    return column->findChildren<Panel*>(QStringLiteral("ItemTile"), Qt::FindDirectChildrenOnly);
+}
+
+Panel* tile_with_uid(QWidget* column, std::int64_t uid) {
+    for (Panel* tile : tiles_of(column))
+        if (tile->property("item_uid").toLongLong() == uid) return tile;
+    return nullptr;
+}
+
+QList<QWidget*> basket_slots(const Main& game) {
+    QList<QWidget*> cells;
+    QLayout* row = game.basket_row->layout();
+    for (int i = 0; i < row->count(); ++i)
+        if (QWidget* widget = row->itemAt(i)->widget()) cells.append(widget);
+    return cells;
+}
+
+QString child_text(QWidget* parent, const QString& name) {
+    auto* label = parent->findChild<QLabel*>(name);
+    return label ? label->text() : QStringLiteral("<none>");
+}
+
+void send_mouse(QWidget* target, QEvent::Type type, Qt::MouseButton button) {
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QMouseEvent event(type, at, target->mapToGlobal(at), button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button), Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+// A press and release delivered the way the window delivers them: to the scene at a point.
+void tap_scene(QGraphicsScene* scene, QPointF scene_pos) {
+    for (QEvent::Type type : {QEvent::GraphicsSceneMousePress, QEvent::GraphicsSceneMouseRelease}) {
+        QGraphicsSceneMouseEvent event(type);
+        event.setScenePos(scene_pos);
+        event.setScreenPos(scene_pos.toPoint());
+        event.setButtonDownScenePos(Qt::LeftButton, scene_pos);
+        event.setButtonDownScreenPos(Qt::LeftButton, scene_pos.toPoint());
+        event.setButton(Qt::LeftButton);
+        event.setButtons(type == QEvent::GraphicsSceneMousePress ? Qt::LeftButton : Qt::NoButton);
+        QCoreApplication::sendEvent(scene, &event);
+    }
+}
+
+class BoardTest : public GameFixture {
+protected:
+    // A board of the given columns over the given categories, each bin as large as its items.
+    Main& board(const QList<Column>& columns, const QStringList& categories = {"bread", "canned", "pasta"}) {
+        Main& game = make_game();
+        game.active_category_ids = categories;
+        game.pantry_columns = columns;
+        game.bin_states.clear();
+        for (const QString& id : categories) {
+            std::int64_t count = 0;
+            for (const Column& column : columns)
+                for (const PantryItem& entry : column) count += entry.category_id == id;
+            game.bin_states.add(id, BinState{count, 0, {}, false});
+        }
+        game._rebuild_pantry_ui();
+        game._rebuild_bins_ui();
+        game._rebuild_basket_ui();
+        game._update_ui();
+        return game;
+    }
+
+    static Column column_of(int length, std::int64_t first_uid, const QString& category = "bread") {
+        Column column;
+        for (int i = 0; i < length; ++i) column.append(item(first_uid + i, category));
+        return column;
+    }
+};
+
+// ---- The shelf pile ----
+
+TEST_F(BoardTest, PileDrawsTheLastFiveItemsRisingFromTheBottom) {
+    for (int length : {1, 5, 7}) {
+        SCOPED_TRACE(length);
+        Main& game = board({column_of(length, 100), Column{}});
+        const QList<Panel*> panels = column_panels(game);
+        ASSERT_EQ(panels.size(), 2);
+        EXPECT_EQ(panels[0]->width(), 86);
+        EXPECT_GE(panels[0]->height(), 410);
+
+        const QList<Panel*> tiles = tiles_of(panels[0]);
+        const int shown = std::min(length, 5);
+        ASSERT_EQ(tiles.size(), shown);
+        for (int k = 0; k < shown; ++k) {
+            // Tile k is the item k places above the deepest drawn one; the front is on top.
+            Panel* tile = tile_with_uid(panels[0], 100 + (length - shown) + k);
+            ASSERT_NE(tile, nullptr) << k;
+            EXPECT_EQ(tile->geometry(), QRect(8 + 2 * k, 330 - 64 * k, 70, 74)) << k;
+            const bool front = k == shown - 1;
+            EXPECT_EQ(bool(tile->on_input), front) << k;
+            EXPECT_EQ(tile->testAttribute(Qt::WA_TransparentForMouseEvents), !front) << k;
+        }
+        EXPECT_EQ(tiles.last()->property("item_uid").toLongLong(), 100 + length - 1) << "front is drawn last";
+
+        // Every column, the empty one too, has its five ledges.
+        for (Panel* panel : panels) {
+            const QList<Panel*> ledges = panel->findChildren<Panel*>(QStringLiteral("Ledge"));
+            ASSERT_EQ(ledges.size(), 5);
+            for (int i = 0; i < 5; ++i) EXPECT_EQ(ledges[i]->geometry(), QRect(4, 78 + 64 * i, 78, 7));
+        }
+        EXPECT_TRUE(tiles_of(panels[1]).isEmpty());
+    }
+}
+
+TEST_F(BoardTest, SortingTheFrontOfASevenColumnBringsTheSixthItemIntoView) {
+    Main& game = board({column_of(7, 100)});
+    game._on_pantry_item_pressed(0);
+    flush_deletes();
+    const QList<Panel*> panels = column_panels(game);
+    ASSERT_EQ(panels.size(), 1);
+    ASSERT_EQ(tiles_of(panels[0]).size(), 5);
+    // Uid 101 was sixth from the front (106 was the front).
+    ASSERT_NE(tile_with_uid(panels[0], 101), nullptr);
+    EXPECT_EQ(tile_with_uid(panels[0], 101)->pos(), QPoint(8, 330));
+    ASSERT_NE(tile_with_uid(panels[0], 105), nullptr);
+    EXPECT_EQ(tile_with_uid(panels[0], 105)->pos(), QPoint(16, 74));
+    EXPECT_EQ(tile_with_uid(panels[0], 100), nullptr);
+}
+
+// ---- Taps ----
+
+TEST_F(BoardTest, OnlyALeftPressOnTheFrontTileSorts) {
+    Main& game = board({{item(1, "bread"), item(2, "canned")}, {item(3, "pasta")}});
+    Panel* front = tile_with_uid(column_panels(game)[0], 2);
+    ASSERT_NE(front, nullptr);
+
+    send_mouse(front, QEvent::MouseButtonRelease, Qt::LeftButton);
+    send_mouse(front, QEvent::MouseButtonPress, Qt::RightButton);
+    send_mouse(front, QEvent::MouseButtonDblClick, Qt::LeftButton);
+    EXPECT_EQ(game.pantry_columns[0].size(), 2) << "release, other buttons and double clicks do nothing";
+
+    send_mouse(front, QEvent::MouseButtonPress, Qt::LeftButton);
+    EXPECT_EQ(game.pantry_columns[0].size(), 1) << "the press itself sorts";
+    EXPECT_EQ(game.bin_states.find("canned")->filled, 1);
+}
+
+TEST_F(BoardTest, ATapOnADeeperTileDoesNothingAndTheFrontTileTakesItsOwn) {
+    Main& game = board({column_of(3, 10), column_of(2, 20, "canned")});
+    QWidget* column = column_panels(game)[0];
+    Panel* deepest = tile_with_uid(column, 10);
+    Panel* front = tile_with_uid(column, 12);
+    ASSERT_TRUE(deepest && front);
+
+    // The part of the deepest tile that the tile above does not cover.
+    const QPointF deep_point = deepest->mapTo(game.root_control, QPoint(35, 50));
+    tap_scene(game.scene(), deep_point);
+    EXPECT_EQ(game.pantry_columns[0].size(), 3);
+
+    tap_scene(game.scene(), front->mapTo(game.root_control, QPoint(35, 37)));
+    EXPECT_EQ(game.pantry_columns[0].size(), 2);
+    EXPECT_EQ(game.bin_states.find("bread")->filled, 1);
+}
+
+TEST_F(BoardTest, TilesIgnoreTapsOnceTheLevelCountsAsCompleted) {
+    Main& game = board({column_of(2, 10)});
+    Panel* front = tile_with_uid(column_panels(game)[0], 11);
+    game.level_completed = true;
+    send_mouse(front, QEvent::MouseButtonPress, Qt::LeftButton);
+    EXPECT_EQ(game.pantry_columns[0].size(), 2);
+
+    game._rebuild_pantry_ui();
+    flush_deletes();
+    EXPECT_FALSE(tile_with_uid(column_panels(game)[0], 11)->on_input) << "built while completed: not interactive";
+}
+
+// ---- Looks that carry meaning ----
+
+TEST_F(BoardTest, HoldMarksEveryFrontTileWithTheBasketFillUntilTheNextRebuild) {
+    Main& game = board({column_of(2, 10), column_of(3, 20, "canned")});
+    const BoxStyle deep_before = tile_with_uid(column_panels(game)[0], 10)->box_style();
+    game._on_powerup_basket();
+    flush_deletes();
+    const QList<Panel*> panels = column_panels(game);
+    for (auto [panel, front_uid] : {std::pair{panels[0], 11}, std::pair{panels[1], 22}}) {
+        const BoxStyle front = tile_with_uid(panel, front_uid)->box_style();
+        EXPECT_EQ(front.fill, Color(1.0, 0.95, 0.74, 1.0));
+        EXPECT_EQ(front.border_width, 2);
+        EXPECT_EQ(front.radius, 11);
+    }
+    EXPECT_EQ(tile_with_uid(panels[0], 10)->box_style(), deep_before) << "deeper tiles keep their look";
+
+    game._on_pantry_item_pressed(1);  // the hold ends basket mode and rebuilds
+    flush_deletes();
+    EXPECT_EQ(tile_with_uid(column_panels(game)[0], 11)->box_style().fill, Color(0.96, 0.90, 0.78, 0.98));
+}
+
+TEST_F(BoardTest, TilesShowTheCategoryPictureOnceItExistsAndEmojiUntilThen) {
+    Main& game = board({{item(1, "canned"), item(2, "bread")}});
+    QWidget* column = column_panels(game)[0];
+    EXPECT_EQ(child_text(tile_with_uid(column, 2), "TileEmoji"), _category_def("bread").emoji);
+    EXPECT_EQ(tile_with_uid(column, 2)->findChild<PictureView*>(), nullptr);
+    EXPECT_EQ(child_text(game.bin_panels.value("bread"), "BinEmoji"), _category_def("bread").emoji);
+    EXPECT_TRUE(game.pantry_item_texture_cache.isEmpty()) << "failed loads are not cached";
+
+    write_picture(resource_dir(), "assets/pantry_items/bread.png", {16, 16}, Qt::blue);
+    game._rebuild_pantry_ui();
+    game._rebuild_bins_ui();
+    flush_deletes();
+    column = column_panels(game)[0];
+    auto* picture = tile_with_uid(column, 2)->findChild<PictureView*>(QStringLiteral("TilePicture"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->image().size(), QSize(16, 16));
+    EXPECT_EQ(tile_with_uid(column, 2)->findChild<QLabel*>(QStringLiteral("TileEmoji")), nullptr);
+    EXPECT_EQ(child_text(tile_with_uid(column, 2), "TileLabel"), "Bread");
+    EXPECT_NE(game.bin_panels.value("bread")->findChild<PictureView*>(QStringLiteral("BinIcon")), nullptr);
+    EXPECT_NE(tile_with_uid(column, 1)->findChild<QLabel*>(QStringLiteral("TileEmoji")), nullptr)
+        << "canned still has no picture";
+    EXPECT_EQ(game.pantry_item_texture_cache.keys(), QStringList{"bread"});
+}
+
+// ---- Bins ----
+
+TEST_F(BoardTest, BinsStandInCategoryOrderWithTheirCountsAndBars) {
+    Main& game = board({{item(1, "bread"), item(2, "bread"), item(3, "canned")}}, {"bread", "canned", "pasta"});
+    game._on_pantry_item_pressed(0);  // canned 1 / 1 completes and starts its exit
+    game._on_pantry_item_pressed(0);  // bread 1 / 2
+    flush_deletes();
+    Panel* bread = game.bin_panels.value("bread");
+    Panel* pasta = game.bin_panels.value("pasta");
+    ASSERT_TRUE(bread && pasta);
+    EXPECT_FALSE(game.bin_panels.contains("canned"));
+
+    EXPECT_EQ(child_text(bread, "BinCount"), "1 / 2");
+    EXPECT_EQ(child_text(bread, "BinName"), "Bread");
+    auto* bread_fill = bread->findChild<Panel*>(QStringLiteral("BinBarFill"));
+    EXPECT_NEAR(bread_fill->width(), 0.76 * 0.5 * 132, 1.0);
+
+    // A category that drew no items: "0 / 0", an empty bar, and it stays.
+    EXPECT_EQ(child_text(pasta, "BinCount"), "0 / 0");
+    EXPECT_EQ(pasta->findChild<Panel*>(QStringLiteral("BinBarFill"))->width(), 0);
+    EXPECT_GE(pasta->height(), 170);
+    EXPECT_EQ(pasta->width(), 132);
+    EXPECT_EQ(bread->x(), 0);
+    EXPECT_EQ(pasta->x(), 2 * 140) << "the exiting canned bin still holds slot 1";
+
+    // Sort Here presses the bin.
+    auto* sort_here = bread->findChild<QPushButton*>(QStringLiteral("SortHere"));
+    ASSERT_NE(sort_here, nullptr);
+    EXPECT_EQ(sort_here->text(), "Sort Here");
+    sort_here->click();
+    EXPECT_TRUE(game.bin_states.find("bread")->completed);
+    game._rebuild_bins_ui();
+    EXPECT_TRUE(game.bin_panels.contains("pasta"));
+}
+
+TEST_F(BoardTest, ManyBinsMakeTheRowScroll) {
+    const QStringList ids{"baking", "bread", "breakfast", "candy", "canned", "condiments", "drinks", "nuts"};
+    Column column;
+    for (int i = 0; i < ids.size(); ++i) column.append(item(i + 1, ids[i]));
+    Main& game = board({column}, ids);
+    EXPECT_EQ(game.bins_row->minimumWidth(), 8 * 140 - 8);
+    EXPECT_GE(game.bins_row->width(), 8 * 140 - 8);
+    EXPECT_EQ(game.bin_panels.value("nuts")->x(), 7 * 140);
+    for (Panel* panel : game.bin_panels) EXPECT_EQ(panel->height(), std::max(170, game.bins_row->height()));
+}
+
+TEST_F(BoardTest, AnExitingBinKeepsItsPlaceThroughRebuildsThenTheRowClosesUp) {
+    Main& game = board({{item(1, "canned"), item(2, "pasta"), item(3, "bread")}});
+    game._on_pantry_item_pressed(0);  // bread, capacity 1: completes, exits; the step rebuilds the row
+    ASSERT_EQ(game.exiting_bin_panels.size(), 1);
+    QPointer<Panel> leaving = game.exiting_bin_panels.first();
+    EXPECT_EQ(leaving->property("category_id").toString(), "bread");
+    EXPECT_FALSE(game.bin_panels.contains("bread"));
+    EXPECT_EQ(game.bin_panels.value("canned")->x(), 140);
+    EXPECT_EQ(game.bin_panels.value("pasta")->x(), 280);
+
+    run_for(300);
+    const QPoint moved = leaving->pos();
+    game._rebuild_bins_ui();
+    flush_deletes();
+    ASSERT_FALSE(leaving.isNull());
+    EXPECT_EQ(leaving->pos(), moved) << "a rebuild does not move it";
+    EXPECT_TRUE(leaving->isVisible());
+    EXPECT_EQ(game.bin_panels.value("canned")->x(), 140);
+
+    run_for(400);  // past the 0.55 s slide
+    flush_deletes();
+    EXPECT_TRUE(leaving.isNull());
+    EXPECT_TRUE(game.exiting_bin_panels.isEmpty());
+    EXPECT_EQ(game.bin_panels.value("canned")->x(), 0);
+    EXPECT_EQ(game.bin_panels.value("pasta")->x(), 140);
+    EXPECT_EQ(game.bins_row->minimumWidth(), 2 * 140 - 8);
+}
+
+TEST_F(BoardTest, TheExitIsAFadeOfAQuarterSecondAndASlideOf260Px) {
+    Main& game = board({{item(1, "canned"), item(2, "bread")}});
+    game._on_pantry_item_pressed(0);
+    QPointer<Panel> leaving = game.exiting_bin_panels.first();
+    auto* animation = leaving->findChild<QAbstractAnimation*>();
+    ASSERT_NE(animation, nullptr);
+    const int start_x = leaving->x();
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(leaving->graphicsEffect());
+    ASSERT_NE(fade, nullptr);
+
+    animation->setCurrentTime(250);
+    EXPECT_DOUBLE_EQ(fade->opacity(), 0.0);
+    EXPECT_NE(leaving->x(), start_x + 260) << "still sliding";
+    animation->setCurrentTime(550);
+    EXPECT_EQ(leaving->x(), start_x + 260);
+    flush_deletes();
+    EXPECT_TRUE(leaving.isNull());
+    EXPECT_EQ(game.bin_panels.value("canned")->x(), 0);
+}
+
+TEST_F(BoardTest, TheHintedBinKeepsItsGoldBorderThroughRebuilds) {
+    Main& game = board({{item(1, "bread"), item(2, "canned")}, {item(3, "pasta")}});
+    game._on_powerup_labels();  // column 0's front is canned
+    ASSERT_EQ(game.highlighted_bin_id, "canned");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const BoxStyle lit = game.bin_panels.value("canned")->box_style();
+        EXPECT_EQ(lit.border, Color(0.98, 0.88, 0.42, 1.0));
+        EXPECT_EQ(lit.border_width, 3);
+        EXPECT_EQ(lit.radius, 14);
+        const BoxStyle plain = game.bin_panels.value("bread")->box_style();
+        EXPECT_EQ(plain.border, _category_def("bread").color);
+        EXPECT_EQ(plain.border_width, 2);
+        game._rebuild_bins_ui();
+    }
+}
+
+// ---- Basket ----
+
+TEST_F(BoardTest, BasketSlotsFillFromTheLeftAndATapSortsTheHeldItem) {
+    Main& game = board({{item(1, "bread"), item(2, "canned"), item(3, "pasta")}});
+    QList<QWidget*> cells = basket_slots(game);
+    ASSERT_EQ(cells.size(), 4);
+    for (QWidget* slot : cells) EXPECT_EQ(child_text(slot, "BasketDash"), QString(QChar(0x2014)));
+
+    for (int i = 0; i < 2; ++i) {
+        game._on_powerup_basket();
+        game._on_pantry_item_pressed(0);
+    }
+    flush_deletes();
+    cells = basket_slots(game);
+    ASSERT_EQ(cells.size(), 4);
+    EXPECT_EQ(cells[0]->property("item_uid").toLongLong(), 3);
+    EXPECT_EQ(cells[1]->property("item_uid").toLongLong(), 2);
+    EXPECT_GE(cells[0]->width(), 70);
+    EXPECT_GE(cells[0]->height(), 74);
+    EXPECT_EQ(child_text(cells[2], "BasketDash"), QString(QChar(0x2014)));
+    EXPECT_EQ(child_text(cells[3], "BasketDash"), QString(QChar(0x2014)));
+
+    send_mouse(cells[0], QEvent::MouseButtonPress, Qt::LeftButton);
+    flush_deletes();
+    EXPECT_EQ(game.bin_states.find("pasta")->filled, 1);
+    cells = basket_slots(game);
+    EXPECT_EQ(cells[0]->property("item_uid").toLongLong(), 2) << "the rest move up one slot";
+    EXPECT_EQ(child_text(cells[1], "BasketDash"), QString(QChar(0x2014)));
+}
+
+}  // namespace

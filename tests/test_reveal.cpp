@@ -1,0 +1,278 @@
+// Reveal strips, sort pops, the bin's completion and the completion panel.
+#include <QAbstractAnimation>
+#include <QCoreApplication>
+#include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "tests/TestSupport.h"
+#include "ui/Widgets.h"
+
+using namespace nookery;
+using namespace nookery::testing;
+
+namespace {
+
+void flush_deletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+PantryItem item(std::int64_t uid, const QString& category) { return {uid, category, _category_def(category).emoji}; }
+
+double opacity(QWidget* widget) {
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
+}
+
+QList<BoxLabel*> pops(const Main& game) {
+    QList<BoxLabel*> out;
+    for (BoxLabel* pop : game.fx_layer->findChildren<BoxLabel*>(QStringLiteral("SortPop")))
+        if (pop->isVisible()) out.append(pop);
+    return out;
+}
+
+class RevealTest : public GameFixture {
+protected:
+    // One item per category, each in its own column, every bin of capacity 1.
+    Main& board(const QStringList& categories) {
+        Main& game = make_game();
+        game.active_category_ids = categories;
+        game.pantry_columns.clear();
+        game.bin_states.clear();
+        std::int64_t uid = 1;
+        for (const QString& id : categories) {
+            game.pantry_columns.append(Column{item(uid++, id)});
+            game.bin_states.add(id, BinState{1, 0, {}, false});
+        }
+        game._build_reveal_overlay();
+        game._rebuild_pantry_ui();
+        game._rebuild_bins_ui();
+        game._rebuild_basket_ui();
+        return game;
+    }
+};
+
+// ---- Strips ----
+
+TEST_F(RevealTest, ThreeCategoriesGiveThreeOverlappingStripsThatSlideDownOneByOne) {
+    Main& game = board({"bread", "canned", "pasta"});
+    const double h = 1280.0 / 3;
+    ASSERT_EQ(game.reveal_strips.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QRect strip = game.reveal_strips[i]->geometry();
+        EXPECT_EQ(strip.x(), 0);
+        EXPECT_EQ(strip.width(), 720);
+        EXPECT_NEAR(strip.y(), i * h, 1.0);
+        EXPECT_NEAR(strip.height(), h + 2, 1.0);
+        if (i > 0) {
+            EXPECT_GT(game.reveal_strips[i - 1]->geometry().bottom(), strip.top()) << "no seam";
+        }
+        EXPECT_EQ(game.reveal_strips[i]->box_style().radius, 0);
+        EXPECT_EQ(game.reveal_strips[i]->box_style().border_width, 0);
+        EXPECT_DOUBLE_EQ(game.reveal_strips[i]->box_style().fill.a, 0.92);
+    }
+
+    const int third_y = game.reveal_strips[2]->y();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        Panel* strip = game.reveal_strips[i];
+        const int start_y = strip->y();
+        game._on_pantry_item_pressed(i);  // completes bin i
+        EXPECT_EQ(game.reveal_strips_done, i + 1);
+        auto* animation = strip->findChild<QAbstractAnimation*>();
+        ASSERT_NE(animation, nullptr);
+        EXPECT_EQ(animation->totalDuration(), 650);
+        animation->setCurrentTime(550);
+        EXPECT_DOUBLE_EQ(opacity(strip), 0.0) << "faded by 0.55 s";
+        EXPECT_GT(strip->y(), start_y);
+        EXPECT_LT(strip->y(), (i + 1) * h + 42 - 1) << "still sliding";
+        animation->setCurrentTime(650);
+        EXPECT_NEAR(strip->y(), (i + 1) * h + 42, 1.0);
+        EXPECT_TRUE(strip->isVisible()) << "it stays, transparent, until the next overlay";
+    }
+    EXPECT_EQ(game.reveal_strips[2]->y(), third_y) << "strips go one per completed bin";
+    EXPECT_TRUE(game.reveal_strips[2]->isVisible());
+
+    game._on_pantry_item_pressed(2);  // the last bin clears the level: the rest vanish at once
+    EXPECT_TRUE(game.level_completed);
+    EXPECT_EQ(game.reveal_strips_done, 3);
+    for (Panel* strip : game.reveal_strips) EXPECT_FALSE(strip->isVisible());
+}
+
+TEST_F(RevealTest, RebuildingTheOverlayReplacesTheStripsAndNeverHasNone) {
+    Main& game = board({"bread", "canned"});
+    QPointer<Panel> old = game.reveal_strips.first();
+    game._reveal_next_strip();
+    game.active_category_ids.clear();
+    game._build_reveal_overlay();
+    flush_deletes();
+    EXPECT_TRUE(old.isNull());
+    EXPECT_EQ(game.reveal_strips_done, 0);
+    ASSERT_EQ(game.reveal_strips.size(), 1);
+    EXPECT_EQ(game.reveal_strips[0]->geometry(), QRect(0, 0, 720, 1282));
+    EXPECT_EQ(game.reveal_overlay->findChildren<Panel*>().size(), 1);
+
+    game._reveal_next_strip();
+    game._reveal_next_strip();  // nothing left to uncover
+    EXPECT_EQ(game.reveal_strips_done, 1);
+}
+
+// ---- Sort pops ----
+
+TEST_F(RevealTest, EachPopDrawsTwoValuesForItsPlaceAndRisesAsItFades) {
+    struct Case {
+        const char* name;
+        std::int64_t streak;
+        bool sweep;
+        QString text;
+        int size;
+    };
+    const QString jar = _category_def("canned").emoji;
+    const QList<Case> cases = {
+        {"no streak yet shows +1", 0, false, jar + "  +1", 28},
+        {"a streak shows its length", 3, false, jar + "  +3", 28},
+        {"sweep", 4, true, jar + "  sweep!", 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Main& game = make_game();
+        game.rng.seed(77);
+        game.streak_count = c.streak;
+        Rng expected = game.rng;
+        const double a = expected.randf_range(-60, 60);
+        const double b = expected.randf_range(-50, 50);
+
+        game._show_sort_pop(jar, "canned", c.sweep);
+        EXPECT_EQ(game.rng.next_u64(), expected.next_u64()) << "exactly two draws";
+
+        const QList<BoxLabel*> shown = pops(game);
+        ASSERT_EQ(shown.size(), 1);
+        QPointer<BoxLabel> pop = shown.first();
+        EXPECT_EQ(pop->text(), c.text);
+        EXPECT_EQ(pop->font().pixelSize(), c.size);
+        EXPECT_EQ(pop->testAttribute(Qt::WA_TransparentForMouseEvents), true);
+        const QRect start = QRectF(0.32 * 720 + a, 0.35 * 1280 + b, 150, 44).toRect();
+        EXPECT_EQ(pop->geometry(), start);
+        const Color border = lightened(_category_def("canned").color, 0.2);
+        EXPECT_EQ(pop->box_style().border, border);
+
+        auto* animation = pop->findChild<QAbstractAnimation*>();
+        ASSERT_NE(animation, nullptr);
+        animation->setCurrentTime(325);
+        EXPECT_GT(opacity(pop), 0.3);
+        EXPECT_LT(opacity(pop), 0.7);
+        EXPECT_LT(pop->y(), start.y() - 36) << "eased out: past half way at half time";
+        animation->setCurrentTime(650);
+        flush_deletes();
+        EXPECT_TRUE(pop.isNull()) << "gone when both animations end";
+    }
+}
+
+TEST_F(RevealTest, AStreakOfThreeShowsItsPopThenOneSweepPopPerSweptItem) {
+    Main& game = make_game();
+    game.active_category_ids = {"bread", "canned"};
+    game.pantry_columns = {{item(1, "canned"), item(2, "bread")}, {item(3, "bread")}, {item(4, "bread")}};
+    game.bin_states.clear();
+    game.bin_states.add("bread", BinState{3, 0, {}, false});
+    game.bin_states.add("canned", BinState{1, 0, {}, false});
+    game.streak_category_id = "bread";
+    game.streak_count = 2;
+    game._rebuild_pantry_ui();
+    game._rebuild_bins_ui();
+    Rng expected = game.rng;
+    game._on_pantry_item_pressed(1);
+    for (int i = 0; i < 6; ++i) expected.randf_range(-1, 1);
+    EXPECT_EQ(game.rng.next_u64(), expected.next_u64()) << "three pops, two draws each";
+    const QList<BoxLabel*> shown = pops(game);
+    ASSERT_EQ(shown.size(), 3);
+    const QString bread = _category_def("bread").emoji;
+    EXPECT_EQ(shown[0]->text(), bread + "  +3");
+    EXPECT_EQ(shown[1]->text(), bread + "  sweep!");
+    EXPECT_EQ(shown[2]->text(), bread + "  sweep!");
+}
+
+// ---- A bin's completion ----
+
+TEST_F(RevealTest, ACompletedBinUncoversAStripAnnouncesItselfAndStartsItsExit) {
+    Main& game = board({"bread", "canned"});
+    QPointer<Panel> panel = game.bin_panels.value("canned");
+    game._on_bin_completed("canned");
+    EXPECT_EQ(game.reveal_strips_done, 1);
+    EXPECT_EQ(game.message_label->text(), "Canned bin full! Shelf cleared.");
+    EXPECT_DOUBLE_EQ(game.message_timer, 1.4);
+    ASSERT_EQ(game.exiting_bin_panels.size(), 1);
+    EXPECT_EQ(game.exiting_bin_panels.first(), panel);
+
+    game._on_bin_completed("pasta");  // no panel: no animation, the strip and message still come
+    EXPECT_EQ(game.reveal_strips_done, 2);
+    EXPECT_EQ(game.exiting_bin_panels.size(), 1);
+}
+
+// ---- The completion panel ----
+
+TEST_F(RevealTest, AClearedLevelShowsTheCompletionPanelWithItsTexts) {
+    Main& game = board({"bread"});
+    ASSERT_TRUE(game.complete_panel->isHidden());
+    game._on_pantry_item_pressed(0);
+    ASSERT_TRUE(game.level_completed);
+
+    Panel* panel = game.complete_panel;
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->objectName(), "CompletePanel");
+    EXPECT_EQ(panel->parentWidget(), game.root_control);
+    EXPECT_EQ(panel->geometry(), QRectF(QPointF(0.08 * 720, 0.30 * 1280), QPointF(0.92 * 720, 0.68 * 1280)).toRect());
+    EXPECT_EQ(panel->box_style().radius, 22);
+    EXPECT_EQ(panel->box_style().border_width, 3);
+    EXPECT_EQ(game.complete_title_label->text(), "Nookery!");
+    EXPECT_EQ(game.complete_body_label->text(), "Level 1 sorted.\nPenalty: 0\nEverything has a place.");
+    EXPECT_EQ(game.complete_title_label->font().pixelSize(), 30);
+    EXPECT_EQ(game.complete_body_label->font().pixelSize(), 18);
+
+    // The list, top to bottom, inside the panel's insets.
+    QLayout* list = panel->layout();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->contentsMargins(), QMargins(20, 16, 20, 16));
+    EXPECT_EQ(list->spacing(), 12);
+    QList<QWidget*> entries;
+    for (int i = 0; i < list->count(); ++i)
+        if (QWidget* widget = list->itemAt(i)->widget()) entries.append(widget);
+    ASSERT_EQ(entries.size(), 5);
+    EXPECT_EQ(entries[0], game.complete_title_label);
+    EXPECT_EQ(entries[1], game.complete_body_label);
+    EXPECT_EQ(entries[2], game.view_image_button);
+    EXPECT_EQ(entries[3], game.save_image_button);
+    EXPECT_EQ(game.view_image_button->text(), "View Image");
+    auto* next = qobject_cast<QPushButton*>(entries[4]);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->text(), "Next Level");
+    for (int i = 2; i < 5; ++i) {
+        EXPECT_GE(entries[i]->height(), 48);
+        EXPECT_EQ(entries[i]->width(), panel->width() - 40);
+    }
+    for (int i = 1; i < 5; ++i) EXPECT_GE(entries[i]->y(), entries[i - 1]->geometry().bottom() + 12);
+
+    // It takes every tap that lands on it.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), panel->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    press.ignore();
+    EXPECT_TRUE(QCoreApplication::sendEvent(panel, &press));
+    EXPECT_TRUE(press.isAccepted());
+
+    next->click();
+    EXPECT_EQ(game.current_level, 2);
+    EXPECT_TRUE(game.complete_panel->isHidden());
+}
+
+TEST_F(RevealTest, TheBodyBreaksAWordLongerThanItsLine) {
+    Main& game = make_game();
+    QLabel* body = game.complete_body_label;
+    const int width = game.complete_panel->width() - 40;
+    const int line = body->fontMetrics().height();
+    body->setText(QStringLiteral("Short words wrap"));
+    EXPECT_LT(body->heightForWidth(width), 2 * line);
+    body->setText(QString(120, QLatin1Char('x')));
+    EXPECT_GE(body->heightForWidth(width), 2 * line) << "broken inside the word";
+    EXPECT_GE(body->heightForWidth(width / 3), 3 * line);
+}
+
+}  // namespace
