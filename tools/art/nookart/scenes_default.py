@@ -154,6 +154,9 @@ def farmhouse_kitchen(seed):
     pt.kettle(s, 150, 900, 120)
     pt.steam(s, 220, 800, 120)
     s.rect(460, 1060, W - 460, 240, fill=pt.WOOD)
+    for i in range(3):
+        s.rect(480 + i * 200, 1086, 180, 190, fill="none", stroke=pt.WOOD_D, stroke_width=4, rx=4)
+        s.circle(570 + i * 200, 1110, 8, fill=pt.GOLD)
     s.rect(440, 1040, W - 440, 28, fill=pt.WOOD_L)
     pt.cutting_board(s, 500, 1040, 260, 30)
     pt.loaf(s, 620, 1012, 180, 90)
@@ -261,12 +264,26 @@ def orchard(seed):
                           fruit="apple" if t < 0.7 else None, light_side=-side)
     # grass path between the rows
     s.poly([(520, 900), (560, 900), (900, H), (180, H)], fill="#a8b45a", opacity=0.5)
-    pt.ladder(s, 880, 1700, 760, 1220, width=70)
-    pt.basket(s, rng, 300, 1840, 260, 100, kind="apple", r=26)
-    pt.basket(s, rng, 640, 1880, 220, 90, kind="green_apple", r=24, handle=False)
     for _ in range(9):
         pt.fruit(s, rng.uniform(80, 1000), rng.uniform(1760, 1900), 16, rng.choice(("apple", "green_apple")))
     pt.grass_tufts(s, rng, 0, W, 1500, 1920, 60, colour="#4a6a2a", size=22)
+    pt.ladder(s, 900, 1440, 1010, 1060, width=64)
+    # crates stacked at the end of the row
+    pt.crate(s, rng, 30, 1900, 300, 130)
+    pt.crate(s, rng, 50, 1770, 270, 120, "apple", 24)
+    pt.crate(s, rng, 760, 1905, 260, 110, "green_apple", 22)
+    pt.basket(s, rng, 470, 1860, 240, 100, kind="apple", r=24)
+    # a laden branch reaching in from the top corner
+    s.path(P().M(-30, 40).C(200, 60, 360, 150, 560, 140).C(600, 138, 640, 150, 660, 170).C(600, 170, 540, 175, 500, 180)
+           .C(330, 200, 180, 110, -30, 110).Z(), fill="#4a2e1c")
+    for _ in range(22):
+        lx, ly = rng.uniform(0, 640), rng.uniform(60, 230)
+        a = rng.uniform(-50, 50)
+        s.ellipse(lx, ly, 34, 14, fill=rng.choice(("#4a8a3a", "#3c7330", "#5a9a3a")),
+                  transform=f"rotate({a:.0f} {lx:.1f} {ly:.1f})")
+    for x in (120, 260, 400, 540):
+        s.line(x, 130, x + 6, 200, stroke="#4a2e1c", width=4)
+        pt.fruit(s, x + 6, 222, 26, "apple")
     pt.light_rays(s, 540, 760, 70, 1300, 90, colour="#fff0c0", n=6, opacity=0.12)
     warm_wash(s, "#ffb060", 0.08)
     vignette(s, colour="#3a1a08", strength=0.35)
@@ -369,8 +386,8 @@ def farmers_market(seed):
     pt.pumpkin(s, 920, 1420, 100, colour="#f0a030")
     # the long table right in front
     pt.table(s, 20, 1700, 1040, 240, top_colour=pt.WOOD, cloth="#f6ead2", cloth_check="#3f8ab0", depth=180)
-    pt.crate(s, rng, 60, 1660, 220, 90, "tomato", 22)
-    pt.crate(s, rng, 300, 1640, 200, 90, "lemon", 20)
+    pt.crate(s, rng, 60, 1660, 220, 90, "tomato", 22, heap=3)
+    pt.crate(s, rng, 300, 1640, 200, 90, "lemon", 20, heap=3)
     pt.basket(s, rng, 650, 1640, 200, 70, kind="plum", r=20)
     pt.grapes(s, 860, 1570, 14)
     for i in range(3):
