@@ -167,6 +167,8 @@ Service::Service(ServiceConfig config, Store &store, PackLibrary &packs, std::os
 
 void Service::install(httplib::Server &server) {
   server.set_payload_max_length(config_.max_body_bytes);
+  // A stop waits for idle keep-alive connections to lapse; keep that short.
+  server.set_keep_alive_timeout(2);
   server.set_pre_routing_handler([](const httplib::Request &, httplib::Response &) {
     g_trace = RequestTrace{true, std::chrono::steady_clock::now()};
     return httplib::Server::HandlerResponse::Unhandled;

@@ -1,6 +1,7 @@
 // End-to-end tests: the real quillbay-server binary on a free loopback port,
 // spoken to over HTTP (and HTTPS) in both URL forms.
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <signal.h>
 #include <sqlite3.h>
 
@@ -663,6 +664,18 @@ TEST(CommandLine, DefaultsServeTheSamplePacksFromTheWorkingDirectory) {
   EXPECT_EQ(packs.json["packs"].size(), 4u) << packs.body;
   EXPECT_TRUE(fs::exists(dir.path() / "quillbay-data" / "quillbay.sqlite3"));
   EXPECT_EQ(server->stop(SIGINT), 0) << "SIGINT stops it cleanly too";
+}
+
+TEST_F(ServerTest, StopsPromptlyWhileAClientKeepsItsConnectionOpen) {
+  start();
+  const std::string url = server_->url();
+  httplib::Client client(url.substr(0, url.find("/quillbay")));
+  client.set_keep_alive(true);
+  ASSERT_TRUE(client.Get("/quillbay/api/v1/health"));
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_EQ(server_->stop(SIGTERM, 4000), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(4));
+  server_.reset();
 }
 
 TEST(CommandLine, BaseAndBindAreHonoured) {
