@@ -264,6 +264,25 @@ TEST_F(AccountTest, LoginTellsWrongPasswordFromGood) {
             "nookery-99-7|Linux");
 }
 
+TEST_F(AccountTest, SigningInAgainFromOneDeviceEndsThatDevicesEarlierSession) {
+  const Api client = api();
+  auto sign_in = [&](const std::string &device) {
+    return client.post("/auth/login", {{"email", "devices@example.com"}, {"password", kPassword},
+                                       {"device_id", device}, {"device_name", "Linux"}})
+        .json.value("token", "");
+  };
+  const Answer registered = client.post("/auth/register", {{"email", "devices@example.com"},
+                                                           {"password", kPassword},
+                                                           {"device_id", "desk"}});
+  ASSERT_EQ(registered.status, 200);
+  const std::string first_desk = registered.json["token"];
+  const std::string laptop = sign_in("laptop");
+  const std::string second_desk = sign_in("desk");
+  expect_failure(client.get("/save?app_slug=nookery", first_desk), 401);
+  EXPECT_EQ(client.get("/save?app_slug=nookery", second_desk).status, 200);
+  EXPECT_EQ(client.get("/save?app_slug=nookery", laptop).status, 200);
+}
+
 TEST_F(AccountTest, EmailThatLooksLikeSqlIsStoredAsText) {
   const Api client = api();
   const std::string email = "x');DROP_TABLE_accounts;--@example.com";
