@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qt6-qpa-plugins
   qtkeychain-qt6-dev libsecret-1-0
   libzip-dev nlohmann-json3-dev libsqlite3-dev libsodium-dev libssl-dev
+  zipcmp zipmerge ziptool  # libzip's CMake package names these tools
   libgtest-dev libcpp-httplib-dev
   ca-certificates openssl
   fonts-dejavu-core fonts-noto-color-emoji
