@@ -306,6 +306,8 @@ TEST_F(BoardTest, AnExitingBinKeepsItsPlaceThroughRebuildsThenTheRowClosesUp) {
     EXPECT_EQ(game.bin_panels.value("pasta")->x(), 280);
 
     run_for(300);
+    flush_deletes();
+    ASSERT_FALSE(leaving.isNull()) << "the step's own rebuild spared it";
     const QPoint moved = leaving->pos();
     game._rebuild_bins_ui();
     flush_deletes();
