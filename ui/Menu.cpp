@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -213,11 +212,6 @@ void Main::_build_image_preview_panel() {
 void Main::_open_content_menu(const QString& title) {
     if (!content_menu_panel) return;
     content_menu_title->setText(title);
-    // A focused entry that is hidden hands its focus on, and the scroll area would scroll to
-    // the next one; the list keeps its place instead.
-    if (QWidget* focused = content_menu_scroll->window()->focusWidget();
-        focused && content_menu_scroll->isAncestorOf(focused))
-        focused->clearFocus();
     destroy_entries(content_menu_vbox);
     content_menu_panel->show();
 }

@@ -1,0 +1,402 @@
+// The Packs menu, discovery, Save Image and the Gallery menu.
+#include <QCoreApplication>
+#include <QDir>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "tests/TestSupport.h"
+#include "ui/Widgets.h"
+
+using namespace nookery;
+using namespace nookery::testing;
+
+namespace {
+
+const QString PICTURE_A = QStringLiteral("res://image_packs/default/a.png");
+const QString PICTURE_B = QStringLiteral("res://image_packs/beach/b.png");
+
+QList<QWidget*> list_entries(const Main& game) {
+    QList<QWidget*> entries;
+    for (int i = 0; i < game.content_menu_vbox->count(); ++i)
+        if (QWidget* widget = game.content_menu_vbox->itemAt(i)->widget()) entries.append(widget);
+    return entries;
+}
+
+// Each entry as its texts: labels first, then buttons, joined by " | ".
+QStringList entry_lines(const Main& game) {
+    QStringList lines;
+    for (QWidget* entry : list_entries(game)) {
+        QStringList parts;
+        if (auto* label = qobject_cast<QLabel*>(entry)) parts << label->text();
+        for (QLabel* label : entry->findChildren<QLabel*>()) parts << label->text();
+        for (QPushButton* button : entry->findChildren<QPushButton*>()) parts << button->text();
+        lines << parts.join(" | ");
+    }
+    return lines;
+}
+
+QPushButton* button_in_entry(const Main& game, int entry, const QString& text) {
+    const QList<QWidget*> entries = list_entries(game);
+    if (entry >= entries.size()) return nullptr;
+    for (QPushButton* button : entries[entry]->findChildren<QPushButton*>())
+        if (button->text() == text) return button;
+    return nullptr;
+}
+
+class PacksTest : public GameFixture {
+protected:
+    // The default pack with one picture, "beach" with one, and "plain" with none.
+    Main& game_with_packs() {
+        write_picture(resource_dir(), "image_packs/default/a.png");
+        write_picture(resource_dir(), "image_packs/beach/b.png");
+        write_text(resource_dir(), "image_packs/plain/notes.txt", "no pictures here");
+        Main& game = make_game();
+        game._scan_background_images();
+        game.current_level = 2;
+        game._apply_level_background(game.current_level);
+        return game;
+    }
+};
+
+TEST_F(PacksTest, PacksMenuListsEveryPackWithItsStateAndSwitch) {
+    Main& game = game_with_packs();
+    game._on_packs_pressed();
+    EXPECT_TRUE(game.content_menu_panel->isVisible());
+    EXPECT_EQ(game.content_menu_title->text(), "Image Packs");
+    EXPECT_EQ(entry_lines(game),
+              (QStringList{"Active packs decide which pantry reveal images appear behind levels. Bundled starter "
+                           "packs work offline.",
+                           "Default Pack\n1 images \u2022 Active | Deactivate",
+                           "Beach\n1 images \u2022 Inactive | Activate",
+                           "Plain\n0 images \u2022 Inactive | Activate"}));
+}
+
+// A run of presses on pack rows, each checked against the packs' flags, the player's choice,
+// the picture dealt to level 2, the message and the rebuilt rows.
+TEST_F(PacksTest, SwitchingPacksFollowsTheRules) {
+    struct Step {
+        const char* what;
+        QString pressed;
+        QString message;  // empty: no message
+        QStringList active;
+        QStringList saved;
+        QString level_picture;
+        QStringList rows;
+    };
+    const QString refused = QStringLiteral("Keep at least one pack active.");
+    const std::vector<std::vector<Step>> runs = {
+        {
+            {"the last active pack is refused", "default", refused, {"default"}, {}, PICTURE_A,
+             {"Default Pack\n1 images \u2022 Active | Deactivate", "Beach\n1 images \u2022 Inactive | Activate",
+              "Plain\n0 images \u2022 Inactive | Activate"}},
+            // Sorted by path, beach/b.png comes first, so level 2 keeps default/a.png.
+            {"a second pack comes in", "beach", "", {"default", "beach"}, {"beach"}, PICTURE_A,
+             {"Default Pack\n1 images \u2022 Active | Deactivate", "Beach\n1 images \u2022 Active | Deactivate",
+              "Plain\n0 images \u2022 Inactive | Activate"}},
+            {"the default pack may go while another is active", "default", "", {"beach"}, {"beach"}, PICTURE_B,
+             {"Default Pack\n1 images \u2022 Inactive | Activate", "Beach\n1 images \u2022 Active | Deactivate",
+              "Plain\n0 images \u2022 Inactive | Activate"}},
+            {"now beach is the last one", "beach", refused, {"beach"}, {"beach"}, PICTURE_B,
+             {"Default Pack\n1 images \u2022 Inactive | Activate", "Beach\n1 images \u2022 Active | Deactivate",
+              "Plain\n0 images \u2022 Inactive | Activate"}},
+        },
+        {
+            {"an empty pack comes in", "plain", "", {"default", "plain"}, {"plain"}, PICTURE_A,
+             {"Default Pack\n1 images \u2022 Active | Deactivate", "Beach\n1 images \u2022 Inactive | Activate",
+              "Plain\n0 images \u2022 Active | Deactivate"}},
+            {"the default pack comes back when the others are empty", "default", "", {"default", "plain"},
+             {"plain"}, PICTURE_A,
+             {"Default Pack\n1 images \u2022 Active | Deactivate", "Beach\n1 images \u2022 Inactive | Activate",
+              "Plain\n0 images \u2022 Active | Deactivate"}},
+        },
+    };
+    for (const auto& run : runs) {
+        Main& game = game_with_packs();
+        game._show_packs_menu();
+        for (const Step& step : run) {
+            SCOPED_TRACE(step.what);
+            game.message_label->hide();
+            game.message_timer = 0;
+            const QList<QWidget*> before = list_entries(game);
+            int row = 0;
+            for (int i = 0; i < game.image_packs.size(); ++i)
+                if (game.image_packs[i].id == step.pressed) row = i + 1;
+            ASSERT_GT(row, 0);
+            QPushButton* toggle = button_in_entry(game, row, game.image_packs[row - 1].active ? "Deactivate" : "Activate");
+            ASSERT_NE(toggle, nullptr);
+            toggle->click();
+
+            EXPECT_EQ(game._current_active_pack_ids(), step.active);
+            EXPECT_EQ(game.saved_active_pack_ids, step.saved);
+            EXPECT_EQ(game.current_level_image_path, step.level_picture);
+            EXPECT_EQ(entry_lines(game).mid(1), step.rows);
+            if (step.message.isEmpty()) {
+                EXPECT_FALSE(game.message_label->isVisible());
+                EXPECT_NE(list_entries(game), before);  // rebuilt
+            } else {
+                EXPECT_TRUE(game.message_label->isVisible());
+                EXPECT_EQ(game.message_label->text(), step.message);
+                EXPECT_DOUBLE_EQ(game.message_timer, 1.4);
+                EXPECT_EQ(list_entries(game), before);  // left as it was
+            }
+        }
+    }
+}
+
+TEST_F(PacksTest, ARowPressedAfterItsPackVanishedDoesNothing) {
+    Main& game = game_with_packs();
+    game._show_packs_menu();
+    QPushButton* activate_beach = button_in_entry(game, 2, "Activate");
+    ASSERT_NE(activate_beach, nullptr);
+
+    ASSERT_TRUE(QDir(resource_dir() + "/image_packs/beach").removeRecursively());
+    game._scan_background_images();
+    ASSERT_EQ(game._get_pack("beach"), nullptr);
+    const QList<QWidget*> rows = list_entries(game);
+    activate_beach->click();
+
+    EXPECT_TRUE(game.saved_active_pack_ids.isEmpty());
+    EXPECT_EQ(game._current_active_pack_ids(), QStringList{"default"});
+    EXPECT_FALSE(game.message_label->isVisible());
+    EXPECT_EQ(list_entries(game), rows);
+}
+
+TEST_F(PacksTest, ARowActsOnThePackThatHasItsIdNow) {
+    Main& game = game_with_packs();
+    game._show_packs_menu();
+    QPushButton* activate_beach = button_in_entry(game, 2, "Activate");
+    ASSERT_NE(activate_beach, nullptr);
+    // A rescan replaces every record; the row still finds "beach" by its id.
+    game._scan_background_images();
+    activate_beach->click();
+    EXPECT_TRUE(game._get_pack("beach")->active);
+    EXPECT_EQ(game.saved_active_pack_ids, QStringList{"beach"});
+}
+
+// ---- Discovery and Save Image ----
+
+class SaveImageTest : public GameFixture {
+protected:
+    Main& game_on_level(std::int64_t level) {
+        write_picture(resource_dir(), "image_packs/default/a.png");
+        write_text(resource_dir(), "image_packs/default/broken.png", "not a picture");
+        Main& game = make_game();
+        game._scan_background_images();
+        // The completion panel's buttons, when that panel is not built yet.
+        if (!game.save_image_button) game.save_image_button = _make_button("Save Image", game.root_control);
+        if (!game.view_image_button) game.view_image_button = _make_button("View Image", game.root_control);
+        game.current_level = level;
+        game._apply_level_background(level);
+        return game;
+    }
+    static void expect_message(const Main& game, const QString& text, double seconds) {
+        EXPECT_TRUE(game.message_label->isVisible());
+        EXPECT_EQ(game.message_label->text(), text);
+        EXPECT_DOUBLE_EQ(game.message_timer, seconds);
+    }
+};
+
+TEST_F(SaveImageTest, SaveImageStatesAndRefusals) {
+    struct Case {
+        const char* what;
+        QString level_picture;   // "none" for a level without a picture
+        int others_saved;        // pictures in the gallery before, apart from this level's
+        bool this_one_saved;     // this level's picture is in the gallery before
+        QString label_before;
+        bool enabled_before;
+        QString message;
+        double seconds;
+        int saved_after;
+        QString label_after;
+        bool enabled_after;
+    };
+    const QString a = QStringLiteral("res://image_packs/default/a.png");
+    const QString broken = QStringLiteral("res://image_packs/default/broken.png");
+    const Case cases[] = {
+        {"no picture", "none", 0, false, "No Image", false, "No level image to save.", 1.3, 0, "No Image", false},
+        {"first save", a, 0, false, "Save Image (0/9999)", true, "Image saved to gallery.", 1.5, 1,
+         "Saved (1/9999)", false},
+        {"already saved, the label stale", a, 2, true, "Saved (3/9999)", false, "Already saved in gallery.", 1.3, 3,
+         "Saved (3/9999)", false},
+        {"gallery full", a, 9999, false, "Save Image (9999/9999)", true,
+         "Gallery is full (9999/9999). Remove an image first.", 2.0, 9999, "Save Image (9999/9999)", true},
+        {"a picture that does not decode is saved all the same", broken, 0, false, "Save Image (0/9999)", true,
+         "Image saved to gallery.", 1.5, 1, "Saved (1/9999)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Main& game = game_on_level(1);
+        if (c.level_picture == "none") {
+            game.current_level_image_path.clear();
+        } else {
+            game.current_level_image_path = c.level_picture;
+        }
+        for (int i = 0; i < c.others_saved; ++i)
+            game.saved_gallery_paths.append(QStringLiteral("res://image_packs/old/%1.png").arg(i));
+        if (c.this_one_saved) game.saved_gallery_paths.append(c.level_picture);
+        game._update_save_image_button();
+        game._update_view_image_button();
+        EXPECT_EQ(game.save_image_button->text(), c.label_before);
+        EXPECT_EQ(game.save_image_button->isEnabled(), c.enabled_before);
+        EXPECT_EQ(game.view_image_button->isEnabled(), c.level_picture != "none");
+
+        game._on_save_current_image_pressed();
+        expect_message(game, c.message, c.seconds);
+        EXPECT_EQ(game.saved_gallery_paths.size(), c.saved_after);
+        EXPECT_EQ(game.save_image_button->text(), c.label_after);
+        EXPECT_EQ(game.save_image_button->isEnabled(), c.enabled_after);
+        // Every press with a picture records it as discovered, even a refused one.
+        EXPECT_EQ(game.discovered_image_paths,
+                  c.level_picture == "none" ? QStringList{} : QStringList{c.level_picture});
+    }
+}
+
+TEST_F(SaveImageTest, TwoLevelsSharingAPictureCountItOnce) {
+    Main& game = game_on_level(1);
+    // broken.png and a.png are dealt in turn: levels 1 and 3 share a.png.
+    const QString first = game.current_level_image_path;
+    game._mark_current_image_discovered();
+    game._on_save_current_image_pressed();
+    game.current_level = 3;
+    game._apply_level_background(3);
+    ASSERT_EQ(game.current_level_image_path, first);
+    game._mark_current_image_discovered();
+    game._on_save_current_image_pressed();
+    EXPECT_EQ(game.discovered_image_paths, QStringList{first});
+    EXPECT_EQ(game.saved_gallery_paths, QStringList{first});
+
+    game.current_level_image_path.clear();
+    game._mark_current_image_discovered();
+    EXPECT_EQ(game.discovered_image_paths.size(), 1);
+}
+
+TEST_F(SaveImageTest, ViewImageOpensTheLevelPictureOrSaysThereIsNone) {
+    Main& game = game_on_level(1);  // a.png
+    game._on_view_current_image_pressed();
+    EXPECT_TRUE(game.image_preview_panel->isVisible());
+    EXPECT_EQ(game.image_preview_label->text(), "a.png");
+    game._close_image_preview();
+
+    game.current_level_image_path.clear();
+    game._on_view_current_image_pressed();
+    EXPECT_FALSE(game.image_preview_panel->isVisible());
+    expect_message(game, "No level image to view.", 1.4);
+}
+
+// ---- The Gallery menu ----
+
+class GalleryTest : public GameFixture {
+protected:
+    Main& game_with_gallery(const QStringList& saved, const QStringList& discovered) {
+        write_picture(resource_dir(), "image_packs/default/wide.png", {400, 100}, Qt::darkGreen);
+        Main& game = make_game();
+        game.saved_gallery_paths = saved;
+        game.discovered_image_paths = discovered;
+        game._on_gallery_pressed();
+        return game;
+    }
+};
+
+const QString WIDE = QStringLiteral("res://image_packs/default/wide.png");
+const QString GONE = QStringLiteral("res://image_packs/default/gone.png");
+const QString GALLERY_INFO =
+    QStringLiteral("Unlocked images are discovered when you clear levels. Save your favorites into gallery slots.");
+const QString EMPTY_GALLERY =
+    QStringLiteral("No saved images yet. Clear a level, then tap Save Image on the completion screen.");
+
+TEST_F(GalleryTest, GalleryListsSavedPicturesInOrderWithThumbnails) {
+    Main& game = game_with_gallery({WIDE, GONE}, {WIDE, GONE, "res://image_packs/default/x.png"});
+    EXPECT_EQ(game.content_menu_title->text(), "Gallery");
+    EXPECT_EQ(entry_lines(game),
+              (QStringList{GALLERY_INFO, QStringLiteral("Saved 2 / 9999 slots \u2022 Discovered 3 images"),
+                           "wide.png\nTap thumbnail or View to enlarge. | View | Remove",
+                           "gone.png\nTap thumbnail or View to enlarge. | View | Remove"}));
+
+    const QList<QWidget*> entries = list_entries(game);
+    auto thumbnail_of = [](QWidget* row) { return row->findChild<PictureView*>(); };
+    PictureView* wide = thumbnail_of(entries[2]);
+    PictureView* gone = thumbnail_of(entries[3]);
+    ASSERT_NE(wide, nullptr);
+    ASSERT_NE(gone, nullptr);
+    // Decoded small, aspect ratio kept, and fitted inside its frame.
+    const QSize decoded = wide->image().size();
+    EXPECT_LE(decoded.width(), wide->width());
+    EXPECT_LE(decoded.height(), wide->height());
+    EXPECT_NEAR(double(decoded.width()) / decoded.height(), 4.0, 0.1);
+    EXPECT_TRUE(QRectF(wide->rect()).adjusted(-0.5, -0.5, 0.5, 0.5).contains(wide->picture_rect()));
+    EXPECT_TRUE(gone->image().isNull());  // an empty frame
+}
+
+TEST_F(GalleryTest, ThumbnailPressesEnlargeThePicture) {
+    QPointingDevice touchscreen(QStringLiteral("test touchscreen"), 1, QInputDevice::DeviceType::TouchScreen,
+                                QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position, 1, 0);
+    struct Case {
+        const char* what;
+        std::function<void(QWidget*)> press;
+        bool opens;
+    };
+    auto mouse_press = [](Qt::MouseButton button) {
+        return [button](QWidget* frame) {
+            const QPointF at = QRectF(frame->rect()).center();
+            QMouseEvent event(QEvent::MouseButtonPress, at, frame->mapToGlobal(at), button, button, Qt::NoModifier);
+            QCoreApplication::sendEvent(frame, &event);
+        };
+    };
+    const Case cases[] = {
+        {"primary button", mouse_press(Qt::LeftButton), true},
+        {"secondary button", mouse_press(Qt::RightButton), false},
+        {"touch going down",
+         [&](QWidget* frame) {
+             const QPointF at = QRectF(frame->rect()).center();
+             QEventPoint point(1, QEventPoint::State::Pressed, at, frame->mapToGlobal(at));
+             QTouchEvent event(QEvent::TouchBegin, &touchscreen, Qt::NoModifier, {point});
+             QCoreApplication::sendEvent(frame, &event);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Main& game = game_with_gallery({WIDE}, {WIDE});
+        PictureView* thumbnail = list_entries(game)[2]->findChild<PictureView*>();
+        ASSERT_NE(thumbnail, nullptr);
+        c.press(thumbnail->parentWidget());
+        EXPECT_EQ(game.image_preview_panel->isVisible(), c.opens);
+        if (c.opens) {
+            EXPECT_EQ(game.image_preview_label->text(), "wide.png");
+        }
+        EXPECT_TRUE(game.content_menu_panel->isVisible());
+    }
+}
+
+TEST_F(GalleryTest, ViewOpensThePreviewOrReportsAMissingFile) {
+    Main& game = game_with_gallery({WIDE, GONE}, {});
+    button_in_entry(game, 3, "View")->click();
+    EXPECT_FALSE(game.image_preview_panel->isVisible());
+    EXPECT_EQ(game.message_label->text(), "Could not load gallery image.");
+    button_in_entry(game, 2, "View")->click();
+    EXPECT_TRUE(game.image_preview_panel->isVisible());
+    EXPECT_EQ(game.image_preview_label->text(), "wide.png");
+}
+
+TEST_F(GalleryTest, RemoveRebuildsTheGallery) {
+    Main& game = game_with_gallery({WIDE, GONE}, {WIDE, GONE});
+    button_in_entry(game, 2, "Remove")->click();
+    EXPECT_EQ(game.saved_gallery_paths, QStringList{GONE});
+    EXPECT_EQ(entry_lines(game),
+              (QStringList{GALLERY_INFO, QStringLiteral("Saved 1 / 9999 slots \u2022 Discovered 2 images"),
+                           "gone.png\nTap thumbnail or View to enlarge. | View | Remove"}));
+
+    button_in_entry(game, 2, "Remove")->click();
+    EXPECT_TRUE(game.saved_gallery_paths.isEmpty());
+    EXPECT_EQ(game.discovered_image_paths, (QStringList{WIDE, GONE}));  // discovery stays
+    EXPECT_EQ(entry_lines(game),
+              (QStringList{GALLERY_INFO, QStringLiteral("Saved 0 / 9999 slots \u2022 Discovered 2 images"),
+                           EMPTY_GALLERY}));
+    EXPECT_FALSE(game.message_label->isVisible());
+    EXPECT_TRUE(game.content_menu_panel->isVisible());
+}
+
+}  // namespace
