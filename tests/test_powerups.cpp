@@ -282,11 +282,12 @@ TEST_F(PowerupTest, HintAtALevelStartPointsAtColumnZeroAndTheStartClearsIt) {
 // ---- Rearrange ----
 
 TEST_F(PowerupTest, RearrangePicksAColumnWithOneDrawAndKeepsItsFront) {
+    // Each candidate hides at least two items, so a shuffle drawn from rng would show.
     QList<Column> columns = {
         {item(1, "bread")},
         {item(2, "bread"), item(3, "canned"), item(4, "pasta")},
         {item(5, "bread"), item(6, "canned"), item(7, "pasta"), item(8, "bread"), item(9, "canned"), item(10, "pasta")},
-        {item(11, "bread"), item(12, "canned")},
+        {item(11, "bread"), item(12, "canned"), item(13, "pasta")},
     };
     Main& game = board(columns);
     game.rng.seed(4242);
