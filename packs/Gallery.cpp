@@ -13,7 +13,8 @@ namespace nookery {
 
 namespace {
 
-const QSize THUMBNAIL_FRAME(132, 99);
+// Portrait, as the pictures are: they are made for the upright screen.
+const QSize THUMBNAIL_FRAME(84, 132);
 constexpr int THUMBNAIL_INSET = 4;
 constexpr Color THUMBNAIL_FILL{0.10, 0.06, 0.03, 0.90};
 
