@@ -335,6 +335,8 @@ TEST_F(BoardTest, TheExitIsAFadeOfAQuarterSecondAndASlideOf260Px) {
     auto* fade = qobject_cast<QGraphicsOpacityEffect*>(leaving->graphicsEffect());
     ASSERT_NE(fade, nullptr);
 
+    animation->setCurrentTime(55);
+    EXPECT_LT(leaving->x(), start_x) << "back easing pulls left first";
     animation->setCurrentTime(250);
     EXPECT_DOUBLE_EQ(fade->opacity(), 0.0);
     EXPECT_NE(leaving->x(), start_x + 260) << "still sliding";

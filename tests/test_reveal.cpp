@@ -82,6 +82,8 @@ TEST_F(RevealTest, ThreeCategoriesGiveThreeOverlappingStripsThatSlideDownOneByOn
         auto* animation = strip->findChild<QAbstractAnimation*>();
         ASSERT_NE(animation, nullptr);
         EXPECT_EQ(animation->totalDuration(), 650);
+        animation->setCurrentTime(650 / 4);
+        EXPECT_LT(strip->y() - start_y, 0.2 * (h + 42)) << "eased in: slow at the start";
         animation->setCurrentTime(550);
         EXPECT_DOUBLE_EQ(opacity(strip), 0.0) << "faded by 0.55 s";
         EXPECT_GT(strip->y(), start_y);
