@@ -13,6 +13,8 @@ void drain_events() {
     for (int round = 0; round < 20; ++round) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // Widgets of a rebuilt view are deleted later; let them go.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

@@ -14,7 +14,7 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 
 namespace nookery::testing {
 
-// Runs queued work and posted events until nothing is left.
+// Runs queued work, posted events and deferred deletes until nothing is left.
 void drain_events();
 
 // Writes a small PNG (or another format by suffix) at a path below root, creating folders.
