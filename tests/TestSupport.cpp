@@ -44,20 +44,21 @@ void GameFixture::TearDown() {
     drain_events();
 }
 
-Main& GameFixture::make_game() {
+MainSettings GameFixture::settings() const {
     MainSettings settings;
     settings.dirs.resource_dir = resources_.path();
     settings.dirs.data_dir = data_.path();
-    game_ = std::make_unique<Main>(settings);
+    return settings;
+}
+
+Main& GameFixture::make_game() {
+    game_ = std::make_unique<Main>(settings());
     game_->_build_ui();
     return *game_;
 }
 
 Main& GameFixture::start_game() {
-    MainSettings settings;
-    settings.dirs.resource_dir = resources_.path();
-    settings.dirs.data_dir = data_.path();
-    game_ = std::make_unique<Main>(settings);
+    game_ = std::make_unique<Main>(settings());
     game_->_start_up();
     drain_events();
     return *game_;

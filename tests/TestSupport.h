@@ -27,6 +27,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The fixture's directories as a controller's settings.
+    MainSettings settings() const;
     // A controller on the fixture's directories with the screen built, no level started.
     Main& make_game();
     // make_game, then start-up as the program runs it, with queued work drained.

@@ -18,9 +18,7 @@ protected:
     }
     void write_save(const QByteArray& text) { write_text(data_dir(), "nookery_save.json", text); }
     Main& loaded() {
-        MainSettings settings;
-        settings.dirs = {resource_dir(), data_dir()};
-        game_ = std::make_unique<Main>(settings);
+        game_ = std::make_unique<Main>(settings());
         game_->_load_progress();
         return *game_;
     }

@@ -132,9 +132,7 @@ TEST_F(ScreenTest, QueuedWorkRunsAfterTheHandlerInOrder) {
     drain_events();
     EXPECT_EQ(events, (QStringList{"handler end", "first", "second"}));
 
-    MainSettings settings;
-    settings.dirs = {resource_dir(), data_dir()};
-    Main game(settings);
+    Main game(settings());
     game._start_up();
     EXPECT_TRUE(game.pantry_columns.isEmpty()) << "the first level starts after the first frame's work";
     EXPECT_TRUE(game.level_label->text().isEmpty());
