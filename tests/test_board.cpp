@@ -7,7 +7,11 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QGraphicsProxyWidget>
 #include <QTimer>
 
 #include "tests/TestSupport.h"
@@ -392,6 +396,45 @@ TEST_F(BoardTest, BasketSlotsFillFromTheLeftAndATapSortsTheHeldItem) {
     cells = basket_slots(game);
     EXPECT_EQ(cells[0]->property("item_uid").toLongLong(), 2) << "the rest move up one slot";
     EXPECT_EQ(child_text(cells[1], "BasketDash"), QString(QChar(0x2014)));
+}
+
+// ---- Drawing through the scene ----
+
+TEST_F(BoardTest, NothingOfTheBasketOrTheBinsShowsOutsideTheirRows) {
+    Main& game = make_game();
+    game._start_level(50, true);  // eight bins: the row scrolls
+    game._on_powerup_basket();
+    game._on_pantry_item_pressed(0);  // a held tile is taller than the basket row
+    game.bins_scroll->horizontalScrollBar()->setValue(70);
+    drain_events();
+
+    // The widgets drawn straight and the scene drawn uncached must agree outside the rows.
+    QImage direct(720, 1280, QImage::Format_ARGB32);
+    direct.fill(Qt::black);
+    game.root_control->render(&direct);
+    game.ui_layer->setCacheMode(QGraphicsItem::NoCache);
+    QImage scene(720, 1280, QImage::Format_ARGB32);
+    scene.fill(Qt::black);
+    QPainter painter(&scene);
+    game.scene()->render(&painter, QRectF(0, 0, 720, 1280), QRectF(0, 0, 720, 1280));
+    painter.end();
+    game.ui_layer->setCacheMode(QGraphicsItem::ItemCoordinateCache);
+
+    const QRect basket_row(game.basket_row->mapTo(game.root_control, QPoint(0, 0)), game.basket_row->size());
+    const QRect bins = game.bins_scroll->geometry();
+    const QList<std::pair<const char*, QRect>> outside = {
+        {"below the basket row", QRect(basket_row.left(), basket_row.bottom() + 1, basket_row.width(), 12)},
+        {"left of the bins", QRect(0, bins.top(), bins.left(), bins.height())},
+        {"right of the bins", QRect(bins.right() + 1, bins.top(), 720 - bins.right() - 1, bins.height())},
+    };
+    for (const auto& [name, area] : outside) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(area.isEmpty());
+        int differing = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) differing += direct.pixel(x, y) != scene.pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include <QCoreApplication>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPointer>
@@ -105,6 +106,17 @@ Panel* plain_piece(QWidget* parent, const QString& name, const BoxStyle& style) 
     piece->set_box_style(style);
     piece->setAttribute(Qt::WA_TransparentForMouseEvents);
     return piece;
+}
+
+// Drawn through the scene's proxy, the children of a row's entry are not clipped to the row or
+// to a scroll area's viewport the way the entry itself is: a tile's label would show below the
+// basket, a half-scrolled bin's texts beside the bins row. With an effect on it (opacity 1,
+// which the bin's exit animation later fades) the entry is drawn with its children as one,
+// under the entry's own clip.
+void draw_as_one(QWidget* entry) {
+    auto* effect = new QGraphicsOpacityEffect(entry);
+    effect->setOpacity(1.0);
+    entry->setGraphicsEffect(effect);
 }
 
 // Hidden at once so that nothing of an old build shows or takes a tap before it is gone.
@@ -288,6 +300,7 @@ void Main::_rebuild_bins_ui() {
         placer->add(button, 0.08, 0.92, 0.77, 0.94);
         connect(button, &QPushButton::clicked, this, [this, id] { _on_bin_pressed(id); });
 
+        draw_as_one(panel);  // a bin scrolled half out of view
         bin_panels.insert(id, panel);
         panel->show();
     }
@@ -368,6 +381,7 @@ void Main::_rebuild_basket_ui() {
             slot = empty;
         }
         slot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        draw_as_one(slot);  // a tile is taller than the row
         static_cast<QBoxLayout*>(row)->addWidget(slot, 1);
         slot->show();
     }
