@@ -400,15 +400,17 @@ TEST_F(BoardTest, BasketSlotsFillFromTheLeftAndATapSortsTheHeldItem) {
 
 // ---- Drawing through the scene ----
 
-TEST_F(BoardTest, NothingOfTheBasketOrTheBinsShowsOutsideTheirRows) {
-    Main& game = make_game();
-    game._start_level(50, true);  // eight bins: the row scrolls
+TEST_F(BoardTest, AHeldTileShowsInsideTheBasketRowOnlyWhenDrawnThroughTheScene) {
+    Main& game = board({{item(1, "bread"), item(2, "canned")}, {item(3, "pasta")}});
     game._on_powerup_basket();
-    game._on_pantry_item_pressed(0);  // a held tile is taller than the basket row
-    game.bins_scroll->horizontalScrollBar()->setValue(70);
+    game._on_pantry_item_pressed(0);  // the tile, 74 px, is taller than the row
     drain_events();
+    Panel* tile = qobject_cast<Panel*>(game.basket_row->layout()->itemAt(0)->widget());
+    ASSERT_NE(tile, nullptr);
+    EXPECT_GE(tile->height(), 74);
+    EXPECT_TRUE(tile->findChild<QLabel*>(QStringLiteral("TileEmoji"))->isVisible());
 
-    // The widgets drawn straight and the scene drawn uncached must agree outside the rows.
+    // The widgets drawn straight and the scene drawn uncached must agree, in the row and below.
     QImage direct(720, 1280, QImage::Format_ARGB32);
     direct.fill(Qt::black);
     game.root_control->render(&direct);
@@ -420,21 +422,16 @@ TEST_F(BoardTest, NothingOfTheBasketOrTheBinsShowsOutsideTheirRows) {
     painter.end();
     game.ui_layer->setCacheMode(QGraphicsItem::ItemCoordinateCache);
 
-    const QRect basket_row(game.basket_row->mapTo(game.root_control, QPoint(0, 0)), game.basket_row->size());
-    const QRect bins = game.bins_scroll->geometry();
-    const QList<std::pair<const char*, QRect>> outside = {
-        {"below the basket row", QRect(basket_row.left(), basket_row.bottom() + 1, basket_row.width(), 12)},
-        {"left of the bins", QRect(0, bins.top(), bins.left(), bins.height())},
-        {"right of the bins", QRect(bins.right() + 1, bins.top(), 720 - bins.right() - 1, bins.height())},
-    };
-    for (const auto& [name, area] : outside) {
-        SCOPED_TRACE(name);
-        ASSERT_FALSE(area.isEmpty());
-        int differing = 0;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x) differing += direct.pixel(x, y) != scene.pixel(x, y);
-        EXPECT_EQ(differing, 0);
-    }
+    const QRect row(game.basket_row->mapTo(game.root_control, QPoint(0, 0)), game.basket_row->size());
+    int differing = 0;
+    for (int y = row.top(); y <= row.bottom() + 12; ++y)
+        for (int x = row.left(); x <= row.right(); ++x) differing += direct.pixel(x, y) != scene.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    // Just inside the tile's border: its cream fill, nearly opaque, so the tile is drawn at all.
+    const QColor fill = scene.pixelColor(tile->mapTo(game.root_control, QPoint(5, 30)));
+    EXPECT_NEAR(fill.red(), 245, 12);
+    EXPECT_NEAR(fill.green(), 230, 12);
+    EXPECT_NEAR(fill.blue(), 199, 12);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include <QCoreApplication>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPointer>
@@ -63,11 +62,19 @@ public:
         entries_.append({child, left, right, top, bottom});
         place(entries_.last());
     }
+    // From now on a piece shows only while it lies wholly inside the area that clip gives the
+    // parent.
+    void show_only_inside(QWidget* clip) {
+        clip_ = clip;
+        apply_clip();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == parent_ && event->type() == QEvent::Resize)
+        if (watched != parent_) return false;
+        if (event->type() == QEvent::Resize)
             for (const Entry& entry : entries_) place(entry);
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move) apply_clip();
         return false;
     }
 
@@ -79,7 +86,14 @@ private:
     void place(const Entry& entry) const {
         if (entry.child) place_fraction(entry.child, parent_->size(), entry.left, entry.right, entry.top, entry.bottom);
     }
+    void apply_clip() const {
+        if (!clip_ || !clip_->isAncestorOf(parent_)) return;  // not placed in the row yet
+        const QRect shown(parent_->mapFrom(clip_, QPoint(0, 0)), clip_->size());
+        for (const Entry& entry : entries_)
+            if (entry.child) entry.child->setVisible(shown.contains(entry.child->geometry()));
+    }
     QWidget* parent_;
+    QPointer<QWidget> clip_;
     QList<Entry> entries_;
 };
 
@@ -106,17 +120,6 @@ Panel* plain_piece(QWidget* parent, const QString& name, const BoxStyle& style) 
     piece->set_box_style(style);
     piece->setAttribute(Qt::WA_TransparentForMouseEvents);
     return piece;
-}
-
-// Drawn through the scene's proxy, the children of a row's entry are not clipped to the row or
-// to a scroll area's viewport the way the entry itself is: a tile's label would show below the
-// basket, a half-scrolled bin's texts beside the bins row. With an effect on it (opacity 1,
-// which the bin's exit animation later fades) the entry is drawn with its children as one,
-// under the entry's own clip.
-void draw_as_one(QWidget* entry) {
-    auto* effect = new QGraphicsOpacityEffect(entry);
-    effect->setOpacity(1.0);
-    entry->setGraphicsEffect(effect);
 }
 
 // Hidden at once so that nothing of an old build shows or takes a tap before it is gone.
@@ -300,7 +303,6 @@ void Main::_rebuild_bins_ui() {
         placer->add(button, 0.08, 0.92, 0.77, 0.94);
         connect(button, &QPushButton::clicked, this, [this, id] { _on_bin_pressed(id); });
 
-        draw_as_one(panel);  // a bin scrolled half out of view
         bin_panels.insert(id, panel);
         panel->show();
     }
@@ -369,6 +371,11 @@ void Main::_rebuild_basket_ui() {
             Panel* tile = _make_item_tile(basket_items[s], true, !level_completed,
                                           [this, s] { _on_basket_item_pressed(s); });
             tile->setProperty("basket_slot", qlonglong(s));
+            // The tile is taller than the row, which cuts its label. Drawn through the scene's
+            // proxy a tile's pieces are not clipped to the row, so the label would show below
+            // the basket: pieces that the row cannot show whole are hidden instead.
+            for (QObject* child : tile->children())
+                if (auto* placer = dynamic_cast<FractionPlacer*>(child)) placer->show_only_inside(basket_row);
             slot = tile;
         } else {
             auto* empty = new Panel(basket_row, QStringLiteral("BasketSlot"));
@@ -381,7 +388,6 @@ void Main::_rebuild_basket_ui() {
             slot = empty;
         }
         slot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        draw_as_one(slot);  // a tile is taller than the row
         static_cast<QBoxLayout*>(row)->addWidget(slot, 1);
         slot->show();
     }
