@@ -2,7 +2,9 @@
 #include <QAbstractAnimation>
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
+#include <QGraphicsScene>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -99,6 +101,64 @@ TEST_F(RevealTest, ThreeCategoriesGiveThreeOverlappingStripsThatSlideDownOneByOn
     EXPECT_TRUE(game.level_completed);
     EXPECT_EQ(game.reveal_strips_done, 3);
     for (Panel* strip : game.reveal_strips) EXPECT_FALSE(strip->isVisible());
+}
+
+// What the window shows: the scene, drawn through the screen's proxy.
+QImage scene_image(Main& game) {
+    drain_events();  // the proxy's cache follows the widgets through posted updates
+    QImage image(720, 1280, QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    game.scene()->render(&painter, QRectF(0, 0, 720, 1280), QRectF(0, 0, 720, 1280));
+    return image;
+}
+
+// How many pixels of the widget's area change when it is hidden: 0 means it is not drawn.
+int drawn_pixels(Main& game, QWidget* widget) {
+    const QRect area(widget->mapTo(game.root_control, QPoint(0, 0)), widget->size());
+    const QImage shown = scene_image(game);
+    widget->hide();
+    const QImage hidden = scene_image(game);
+    widget->show();
+    int differing = 0;
+    for (int y = std::max(area.top(), 0); y <= std::min(area.bottom(), 1279); ++y)
+        for (int x = std::max(area.left(), 0); x <= std::min(area.right(), 719); ++x)
+            differing += shown.pixel(x, y) != hidden.pixel(x, y);
+    return differing;
+}
+
+TEST_F(RevealTest, EveryAnimationIsDrawnFromItsFirstFrame) {
+    struct Case {
+        const char* name;
+        std::function<QWidget*(Main&)> start;  // starts the animation, gives its widget
+    };
+    const QList<Case> cases = {
+        {"strip", [](Main& g) -> QWidget* {
+             g._reveal_next_strip();
+             return g.reveal_strips[0];
+         }},
+        {"bin exit", [](Main& g) -> QWidget* {
+             QWidget* panel = g.bin_panels.value("bread");
+             g._on_bin_completed("bread");
+             return panel;
+         }},
+        {"sort pop", [](Main& g) -> QWidget* {
+             g._show_sort_pop(_category_def("bread").emoji, "bread");
+             return pops(g).value(0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Main& game = board({"bread", "canned"});
+        scene_image(game);  // everything shown once, as in a running window
+        QWidget* widget = c.start(game);
+        ASSERT_NE(widget, nullptr);
+        auto* animation = widget->findChild<QAbstractAnimation*>();
+        ASSERT_NE(animation, nullptr);
+        animation->pause();  // hold the first frame
+        EXPECT_GT(opacity(widget), 0.99);
+        EXPECT_GT(drawn_pixels(game, widget), 0);
+    }
 }
 
 TEST_F(RevealTest, RebuildingTheOverlayReplacesTheStripsAndNeverHasNone) {

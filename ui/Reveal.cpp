@@ -41,11 +41,16 @@ QPropertyAnimation* animate(QObject* target, const QByteArray& property, const Q
     return animation;
 }
 
+// An opacity effect at exactly 1 takes a shortcut that, drawn through the screen's proxy, often
+// draws nothing: a fade starting there would lose its first frame. Starting a hair below 1 looks
+// the same and always draws.
+constexpr double FADE_START_OPACITY = 0.999;
+
 QGraphicsOpacityEffect* opacity_of(QWidget* widget) {
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
     if (!effect) {
         effect = new QGraphicsOpacityEffect(widget);
-        effect->setOpacity(1.0);
+        effect->setOpacity(FADE_START_OPACITY);
         widget->setGraphicsEffect(effect);
     }
     return effect;
