@@ -329,6 +329,27 @@ TEST_F(BoardTest, AnExitingBinKeepsItsPlaceThroughRebuildsThenTheRowClosesUp) {
     EXPECT_EQ(game.bins_row->minimumWidth(), 2 * 140 - 8);
 }
 
+TEST_F(BoardTest, ALevelStartLetsALeavingBinFinishThenClosesTheNewRowUp) {
+    Main& game = board({{item(1, "canned"), item(2, "bread")}});
+    game._on_pantry_item_pressed(0);  // bread completes and starts to leave
+    QPointer<Panel> leaving = game.exiting_bin_panels.value(0);
+    ASSERT_FALSE(leaving.isNull());
+    const QPoint where = leaving->pos();
+
+    game._start_level(2, true);
+    flush_deletes();
+    ASSERT_FALSE(leaving.isNull()) << "the new level's rebuild leaves it to its animation";
+    EXPECT_EQ(leaving->pos(), where);
+    const QStringList ids = game.active_category_ids;
+    ASSERT_EQ(game.bin_panels.keys(), ids);
+
+    run_for(700);
+    flush_deletes();
+    EXPECT_TRUE(leaving.isNull());
+    for (qsizetype slot = 0; slot < ids.size(); ++slot)
+        EXPECT_EQ(game.bin_panels.value(ids[slot])->x(), slot * 140) << ids[slot].toStdString();
+}
+
 TEST_F(BoardTest, TheExitIsAFadeOfAQuarterSecondAndASlideOf260Px) {
     Main& game = board({{item(1, "canned"), item(2, "bread")}});
     game._on_pantry_item_pressed(0);
