@@ -1,16 +1,12 @@
 // The shared content menu and the picture preview.
-#include <algorithm>
-#include <cmath>
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
 #include <QScrollerProperties>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "scripts/Main.h"
@@ -25,90 +21,6 @@ const QSizeF CANVAS(CANVAS_WIDTH, CANVAS_HEIGHT);
 
 constexpr Color MENU_FILL{0.30, 0.19, 0.10, 0.97};
 constexpr Color PREVIEW_FILL{0.15, 0.09, 0.05, 0.97};
-
-// A label whose lines break at word boundaries and, for a word longer than the line, inside the
-// word. QLabel's own wrapping lets such a word run past the edge, and its minimum width grows
-// with the longest word, which would widen the whole list.
-class WrappedText : public QLabel {
-public:
-    explicit WrappedText(const QString& text, QWidget* parent = nullptr) : QLabel(text, parent) {
-        setWordWrap(true);  // gives the label its height-for-width size policy
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-
-    int heightForWidth(int width) const override {
-        const QMargins m = contentsMargins();
-        QTextLayout layout;
-        const double height = lay_out(layout, width - m.left() - m.right());
-        return int(std::ceil(height)) + m.top() + m.bottom();
-    }
-
-    QSize sizeHint() const override {
-        const QMargins m = contentsMargins();
-        const QFontMetrics metrics(font());
-        int natural = 0;
-        for (const QString& line : text().split('\n'))
-            natural = std::max(natural, metrics.horizontalAdvance(line));
-        const int width = std::min(natural + 1, metrics.averageCharWidth() * 60) + m.left() + m.right();
-        return {width, heightForWidth(width)};
-    }
-
-    QSize minimumSizeHint() const override {
-        const QMargins m = contentsMargins();
-        const QFontMetrics metrics(font());
-        const int width = metrics.averageCharWidth() * 4 + m.left() + m.right();
-        return {width, metrics.height() + m.top() + m.bottom()};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const QRect area = contentsRect();
-        QTextLayout layout;
-        layout.setCacheEnabled(true);
-        const double height = lay_out(layout, area.width());
-        double top = area.top();
-        if (alignment() & Qt::AlignVCenter) top += std::max(0.0, (area.height() - height) / 2.0);
-        else if (alignment() & Qt::AlignBottom) top += std::max(0.0, area.height() - height);
-        QPainter painter(this);
-        painter.setPen(palette().color(foregroundRole()));
-        layout.draw(&painter, QPointF(area.left(), top));
-    }
-
-private:
-    double lay_out(QTextLayout& layout, int width) const {
-        QString content = text();
-        content.replace('\n', QChar::LineSeparator);
-        layout.setText(content);
-        layout.setFont(font());
-        QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        const double line_width = std::max(1, width);
-        const double leading = QFontMetricsF(font()).leading();
-        double y = 0;
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(line_width);
-            if (y > 0) y += leading;
-            line.setPosition(QPointF(0, y));
-            y += line.height();
-        }
-        layout.endLayout();
-        return y;
-    }
-};
-
-// A panel over the board takes every tap that lands on it, so nothing beneath sees it.
-// Touches stay with the children (a touch nobody takes arrives as a mouse press).
-void swallow_taps(Panel* panel) {
-    panel->on_input = [](QEvent* event) {
-        event->accept();
-        return true;
-    };
-}
 
 // Empties a layout: its widgets go (later, since one of them may be running the very press that
 // asked for the rebuild) and its nested layouts and spacers with it.

@@ -2,14 +2,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QAbstractTextDocumentLayout>
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
-#include <QPainter>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "scripts/Main.h"
@@ -55,53 +52,6 @@ QGraphicsOpacityEffect* opacity_of(QWidget* widget) {
     }
     return effect;
 }
-
-// A label whose lines break at word boundaries and, when a word is longer than the line,
-// inside that word; a plain label would let such a word run past the panel's edge.
-class WrappingLabel : public QLabel {
-public:
-    explicit WrappingLabel(QWidget* parent) : QLabel(parent) {
-        setWordWrap(true);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override {
-        lay_out(width);
-        return int(std::ceil(document_.size().height()));
-    }
-    QSize sizeHint() const override {
-        const int width = std::max(this->width(), fontMetrics().averageCharWidth() * 20);
-        return {width, heightForWidth(width)};
-    }
-    QSize minimumSizeHint() const override {
-        return {fontMetrics().horizontalAdvance(QLatin1Char('W')), heightForWidth(std::max(width(), 1))};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        lay_out(width());
-        QPainter painter(this);
-        const double top = std::max(0.0, (height() - document_.size().height()) / 2.0);
-        painter.translate(0, top);
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.palette = palette();
-        context.palette.setColor(QPalette::Text, palette().color(QPalette::WindowText));
-        document_.documentLayout()->draw(&painter, context);
-    }
-
-private:
-    void lay_out(int width) const {
-        QTextOption option(Qt::AlignHCenter);
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        document_.setDefaultTextOption(option);
-        document_.setDefaultFont(font());
-        document_.setDocumentMargin(0);
-        if (document_.toPlainText() != text()) document_.setPlainText(text());
-        document_.setTextWidth(width);
-    }
-    mutable QTextDocument document_;
-};
 
 // The completed bin's panel fades and slides out to the right, then leaves the row, which
 // closes up behind it.
@@ -203,11 +153,7 @@ void Main::_build_complete_panel() {
     complete_panel = new Panel(root_control, QStringLiteral("CompletePanel"));
     complete_panel->set_box_style(_make_style(COMPLETE_FILL, 22, GOLDEN_BORDER, 3));
     place_fraction(complete_panel, screen_size(root_control), 0.08, 0.92, 0.30, 0.68);
-    // Nothing beneath the panel may see a tap that lands on it.
-    complete_panel->on_input = [](QEvent* event) {
-        event->accept();
-        return true;
-    };
+    swallow_taps(complete_panel);
 
     auto* list = new QVBoxLayout(complete_panel);
     list->setContentsMargins(20, 16, 20, 16);
@@ -217,7 +163,7 @@ void Main::_build_complete_panel() {
     complete_title_label->setObjectName(QStringLiteral("CompleteTitle"));
     list->addWidget(complete_title_label);
 
-    auto* body = new WrappingLabel(complete_panel);
+    auto* body = new WrappedText(QString(), complete_panel);
     body->setObjectName(QStringLiteral("CompleteBody"));
     body->setAlignment(Qt::AlignCenter);
     set_text_look(body, 18, TEXT_CREAM);

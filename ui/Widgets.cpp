@@ -1,6 +1,10 @@
 #include "ui/Widgets.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QEvent>
+#include <QTextLayout>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -103,6 +107,80 @@ void PictureView::paintEvent(QPaintEvent*) {
     painter.setClipRect(rect());
     painter.setOpacity(opacity_);
     painter.drawImage(picture_rect(), image_);
+}
+
+WrappedText::WrappedText(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setWordWrap(true);  // gives the label its height-for-width size policy
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+int WrappedText::heightForWidth(int width) const {
+    const QMargins m = contentsMargins();
+    QTextLayout layout;
+    const double height = lay_out(layout, width - m.left() - m.right());
+    return int(std::ceil(height)) + m.top() + m.bottom();
+}
+
+QSize WrappedText::sizeHint() const {
+    const QMargins m = contentsMargins();
+    const QFontMetrics metrics(font());
+    int natural = 0;
+    for (const QString& line : text().split('\n')) natural = std::max(natural, metrics.horizontalAdvance(line));
+    const int width = std::min(natural + 1, metrics.averageCharWidth() * 60) + m.left() + m.right();
+    return {width, heightForWidth(width)};
+}
+
+QSize WrappedText::minimumSizeHint() const {
+    const QMargins m = contentsMargins();
+    const QFontMetrics metrics(font());
+    const int width = metrics.averageCharWidth() * 4 + m.left() + m.right();
+    return {width, metrics.height() + m.top() + m.bottom()};
+}
+
+void WrappedText::paintEvent(QPaintEvent*) {
+    const QRect area = contentsRect();
+    QTextLayout layout;
+    layout.setCacheEnabled(true);
+    const double height = lay_out(layout, area.width());
+    double top = area.top();
+    if (alignment() & Qt::AlignVCenter)
+        top += std::max(0.0, (area.height() - height) / 2.0);
+    else if (alignment() & Qt::AlignBottom)
+        top += std::max(0.0, area.height() - height);
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    layout.draw(&painter, QPointF(area.left(), top));
+}
+
+double WrappedText::lay_out(QTextLayout& layout, int width) const {
+    QString content = text();
+    content.replace('\n', QChar::LineSeparator);
+    layout.setText(content);
+    layout.setFont(font());
+    QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const double line_width = std::max(1, width);
+    const double leading = QFontMetricsF(font()).leading();
+    double y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(line_width);
+        if (y > 0) y += leading;
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return y;
+}
+
+void swallow_taps(Panel* panel) {
+    // Touches stay with the children (a touch nobody takes arrives as a mouse press).
+    panel->on_input = [](QEvent* event) {
+        event->accept();
+        return true;
+    };
 }
 
 QLabel* make_text(QWidget* parent, const QString& text, int pixel_size, Color color, Qt::Alignment align) {

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QWidget>
 
+class QTextLayout;
+
 #include "ui/Style.h"
 
 namespace nookery {
@@ -66,6 +68,28 @@ private:
     QColor fill_ = Qt::transparent;
     double opacity_ = 1.0;
 };
+
+// A label whose lines break at word boundaries and, for a word longer than the line, inside the
+// word. QLabel's own wrapping lets such a word run past the edge, and its minimum width grows
+// with the longest word, which would widen whatever holds it. Alignment follows the label's.
+class WrappedText : public QLabel {
+    Q_OBJECT
+public:
+    explicit WrappedText(const QString& text = {}, QWidget* parent = nullptr);
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double lay_out(QTextLayout& layout, int width) const;
+};
+
+// A panel over the board takes every tap that lands on it, so nothing beneath sees it.
+void swallow_taps(Panel* panel);
 
 // A label with the game's text colour and a pixel size, ignoring taps like every label.
 QLabel* make_text(QWidget* parent, const QString& text, int pixel_size,
