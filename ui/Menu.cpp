@@ -83,12 +83,8 @@ void Main::_build_content_menu_panel() {
     content_menu_scroll->viewport()->setAutoFillBackground(false);
 
     // A slim bar in the panel's colours shows where the list stands.
-    content_menu_scroll->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 0; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 32px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-            .arg(css_color(SURFACE_BORDER)));
+    style_scroll_bar(content_menu_scroll->verticalScrollBar());
+    style_scroll_bar(content_menu_scroll->horizontalScrollBar());
 
     // Dragging scrolls the list, with the primary mouse button and with a finger (touches that
     // no widget takes arrive as mouse presses); the wheel scrolls it as in any scroll area.

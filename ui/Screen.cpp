@@ -59,6 +59,7 @@ QScrollArea* sideways_row(QWidget* parent, const QString& name, int spacing, QWi
         "QScrollArea > QWidget > QWidget { background: transparent; }"));
     area->viewport()->setAutoFillBackground(false);
     area->viewport()->installEventFilter(new SidewaysWheel(area));
+    style_scroll_bar(area->horizontalScrollBar());
     auto* row = new QWidget;
     row->setAutoFillBackground(false);
     if (spacing >= 0) {

@@ -1,5 +1,7 @@
 #include "ui/Style.h"
 
+#include "ui/Palette.h"
+
 #include <QVariant>
 
 Q_DECLARE_METATYPE(nookery::ButtonLooks)
@@ -78,6 +80,20 @@ void set_button_text_size(QPushButton* button, int size) {
     ButtonLooks looks = button_looks(button);
     looks.text_size = size;
     apply_button_looks(button, looks);
+}
+
+void style_scroll_bar(QScrollBar* bar) {
+    const bool vertical = bar->orientation() == Qt::Vertical;
+    const QString kind = vertical ? QStringLiteral("vertical") : QStringLiteral("horizontal");
+    const QString thickness = vertical ? QStringLiteral("width: 8px; margin: 2px 0;")
+                                       : QStringLiteral("height: 8px; margin: 0 2px;");
+    const QString handle_length = vertical ? QStringLiteral("min-height: 32px;") : QStringLiteral("min-width: 32px;");
+    const QString line = vertical ? QStringLiteral("height: 0;") : QStringLiteral("width: 0;");
+    bar->setStyleSheet(QStringLiteral("QScrollBar:%1 { background: transparent; %2 }"
+                                      "QScrollBar::handle:%1 { background: %3; border-radius: 3px; %4 }"
+                                      "QScrollBar::add-line:%1, QScrollBar::sub-line:%1 { %5 }"
+                                      "QScrollBar::add-page:%1, QScrollBar::sub-page:%1 { background: none; }")
+                           .arg(kind, thickness, css_color(SURFACE_BORDER), handle_length, line));
 }
 
 QPushButton* _make_button(const QString& text, QWidget* parent) {

@@ -2,6 +2,7 @@
 // The looks every widget of the game is drawn with: one rounded-rectangle style and two button
 // looks.
 #include <QPushButton>
+#include <QScrollBar>
 #include <QString>
 
 #include "core/Color.h"
@@ -43,5 +44,8 @@ inline constexpr Color TEXT_CREAM{0.96, 0.90, 0.78};
 QPushButton* _make_button(const QString& text, QWidget* parent = nullptr);
 
 QString css_color(Color c);
+
+// A slim bar in the surfaces' golden border colour, for every scrolling region.
+void style_scroll_bar(QScrollBar* bar);
 
 }  // namespace nookery
