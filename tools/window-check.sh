@@ -59,14 +59,19 @@ press_tile() { press "$(awk -v c="$1" -v k="$2" 'BEGIN { print 21.6 + c * 92 + 8
                      "$(awk -v k="$2" 'BEGIN { print 198.4 + 330 - 64 * k + 37 }')"; }
 # The "Sort Here" button of the bin in slot i of the bins row.
 press_sort_here() { press "$(awk -v i="$1" 'BEGIN { print 14.4 + i * 140 + 66 }')" 1115; }
-shot() { sleep "${2:-0.3}"; "$GRAB" "$1"; }
+shot() { sleep "${2:-0.3}"; "$GRAB" "$1" "$X" "$Y" "$WIDTH" "$HEIGHT"; }
+# A power-up button by its place in the row (0 Hint, 1 Hold, 2 Rearrange, 3 Undo).
+press_powerup() { press "$(awk -v i="$1" 'BEGIN { print 21.6 + 81.6 + i * 171.2 }')" 891; }
 
 case "$mode" in
   screenshot)
     start_game
-    press_tile 0 4; press_tile 0 3; press_tile 1 4; press_tile 1 3; press_tile 2 4
+    # Level 1 stands in columns of 4, 4, 4, 3, 3, 3, 3 items: the fronts' places are known.
+    press_tile 0 3; press_tile 0 2; press_tile 1 3
+    press_powerup 0                 # Hint
+    press_powerup 1; press_tile 3 2 # Hold, then hold column 3's front
     press_sort_here 0
-    shot "$out" 0.35
+    shot "$out" 0.3
     ;;
   play)
     mkdir -p "$out"
