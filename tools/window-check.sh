@@ -4,6 +4,8 @@
 #   tools/window-check.sh screenshot OUT.png   a level in play, after a few sorts
 #   tools/window-check.sh play OUTDIR          plays level 1 to its end, presses "Next Level",
 #                                              restarts the game, and saves a picture of each step
+#   tools/window-check.sh gallery OUTDIR       clears level 1, saves its picture, views and
+#                                              removes it in the Gallery, switches packs
 #
 # It uses a fresh data directory, so your own progress is never touched. Build first (make).
 set -euo pipefail
@@ -13,7 +15,7 @@ GAME="$BUILD_DIR/nookery"
 GRAB="$BUILD_DIR/nookery-grab"
 mode=${1:-}
 out=${2:-}
-[[ -n "$mode" && -n "$out" ]] || { echo "usage: $0 screenshot OUT.png | play OUTDIR" >&2; exit 2; }
+[[ -n "$mode" && -n "$out" ]] || { echo "usage: $0 screenshot OUT.png | play OUTDIR | gallery OUTDIR" >&2; exit 2; }
 for tool in Xvfb xdotool "$GAME" "$GRAB"; do
   command -v "$tool" >/dev/null || [[ -x "$tool" ]] || { echo "window-check: $tool is missing" >&2; exit 2; }
 done
@@ -59,6 +61,14 @@ press_tile() { press "$(awk -v c="$1" -v k="$2" 'BEGIN { print 21.6 + c * 92 + 8
                      "$(awk -v k="$2" 'BEGIN { print 198.4 + 330 - 64 * k + 37 }')"; }
 # The "Sort Here" button of the bin in slot i of the bins row.
 press_sort_here() { press "$(awk -v i="$1" 'BEGIN { print 14.4 + i * 140 + 66 }')" 1115; }
+# A bottom-bar button by its place (0 Prev, 1 Restart, 2 Next, 3 Packs, 4 Gallery, 5 Account).
+press_bar() { press "$(awk -v i="$1" 'BEGIN { print 21.6 + 53.07 + i * 114.13 }')" 1209 "${2:-0.3}"; }
+# Plays the level on screen to its end: fronts from the top of each pile down, then the bins.
+clear_level() {
+  for c in 0 1 2 3 4 5 6; do for k in 4 3 2 1 0; do press_tile "$c" "$k"; done; done
+  for _ in $(seq 30); do for i in 0 1 2; do press_sort_here "$i" 0.08; done; done
+  sleep 1
+}
 shot() { sleep "${2:-0.3}"; "$GRAB" "$1" "$X" "$Y" "$WIDTH" "$HEIGHT"; }
 # A power-up button by its place in the row (0 Hint, 1 Hold, 2 Rearrange, 3 Undo).
 press_powerup() { press "$(awk -v i="$1" 'BEGIN { print 21.6 + 81.6 + i * 171.2 }')" 891; }
@@ -77,13 +87,10 @@ case "$mode" in
     mkdir -p "$out"
     start_game
     shot "$out/1-start.png" 0
-    # Front tiles first: a sweep of presses from the top of each pile down sorts a column's
-    # fronts one after another (a press on an empty spot or a deeper tile does nothing).
-    for c in 0 1 2 3 4 5 6; do for k in 4 3 2 1 0; do press_tile "$c" "$k"; done; done
-    shot "$out/2-after-tiles.png" 0.2
-    # Whatever is left goes through the bins' buttons.
-    for _ in $(seq 30); do for i in 0 1 2; do press_sort_here "$i" 0.08; done; done
-    shot "$out/3-cleared.png" 1
+    # A sweep of presses from the top of each pile down sorts a column's fronts one after
+    # another (a press on an empty spot or a deeper tile does nothing); the bins take the rest.
+    clear_level
+    shot "$out/3-cleared.png" 0
     stop_game
     cp "$XDG_DATA_HOME/nookery/nookery_save.json" "$out/save-after-clear.json"
     start_game                                  # the cleared level reopens
@@ -94,6 +101,27 @@ case "$mode" in
     start_game                                  # level 2 is kept
     shot "$out/6-restarted.png" 0.2
     cp "$XDG_DATA_HOME/nookery/nookery_save.json" "$out/save-final.json"
+    ;;
+  gallery)
+    mkdir -p "$out"
+    start_game
+    clear_level
+    press 360 606 0.4                             # "Save Image" on the completion panel
+    shot "$out/1-saved.png" 0
+    press_bar 4                                   # "Gallery"
+    shot "$out/2-gallery.png" 0
+    press 601 351 0.4                             # the first row's "View"
+    shot "$out/3-preview.png" 0
+    press 360 1116                                # the preview's "Close"
+    press 601 411 0.4                             # the first row's "Remove"
+    shot "$out/4-removed.png" 0
+    press_bar 3                                   # "Packs"
+    shot "$out/5-packs.png" 0
+    press 601 309 0.4                             # "Deactivate" on the first row, the default pack
+    shot "$out/6-packs-switched.png" 0
+    press 360 1074 0.4                            # the menu's "Close": the level shows its new picture
+    shot "$out/7-new-picture.png" 0
+    cp "$XDG_DATA_HOME/nookery/nookery_save.json" "$out/save.json"
     ;;
   *) echo "unknown mode $mode" >&2; exit 2 ;;
 esac
