@@ -1,12 +1,14 @@
 // The Packs menu, discovery, Save Image and the Gallery menu.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "persistence/Json.h"
 #include "tests/TestSupport.h"
 #include "ui/Widgets.h"
 
@@ -46,7 +48,21 @@ QPushButton* button_in_entry(const Main& game, int entry, const QString& text) {
     return nullptr;
 }
 
-class PacksTest : public GameFixture {
+class SavedFixture : public GameFixture {
+protected:
+    QString save_file() const { return data_dir() + "/nookery_save.json"; }
+    QVariantMap read_save() const {
+        QFile file(save_file());
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return json_to_variant(parse_json(file.readAll())).toMap();
+    }
+    QStringList saved_active_ids() const {
+        if (!QFile::exists(save_file())) return {"(no file)"};
+        return read_save().value("active_pack_ids").toStringList();
+    }
+};
+
+class PacksTest : public SavedFixture {
 protected:
     // The default pack with one picture, "beach" with one, and "plain" with none.
     Main& game_with_packs() {
@@ -127,7 +143,10 @@ TEST_F(PacksTest, SwitchingPacksFollowsTheRules) {
             ASSERT_GT(row, 0);
             QPushButton* toggle = button_in_entry(game, row, game.image_packs[row - 1].active ? "Deactivate" : "Activate");
             ASSERT_NE(toggle, nullptr);
+            QFile::remove(save_file());
             toggle->click();
+            // A switch is saved with the packs now active; a refusal saves nothing.
+            EXPECT_EQ(saved_active_ids(), step.message.isEmpty() ? step.active : QStringList{"(no file)"});
 
             EXPECT_EQ(game._current_active_pack_ids(), step.active);
             EXPECT_EQ(game.saved_active_pack_ids, step.saved);
@@ -288,7 +307,7 @@ TEST_F(SaveImageTest, ViewImageOpensTheLevelPictureOrSaysThereIsNone) {
 
 // ---- The Gallery menu ----
 
-class GalleryTest : public GameFixture {
+class GalleryTest : public SavedFixture {
 protected:
     Main& game_with_gallery(const QStringList& saved, const QStringList& discovered) {
         write_picture(resource_dir(), "image_packs/default/wide.png", {400, 100}, Qt::darkGreen);
@@ -383,8 +402,10 @@ TEST_F(GalleryTest, ViewOpensThePreviewOrReportsAMissingFile) {
 
 TEST_F(GalleryTest, RemoveRebuildsTheGallery) {
     Main& game = game_with_gallery({WIDE, GONE}, {WIDE, GONE});
+    QFile::remove(save_file());
     button_in_entry(game, 2, "Remove")->click();
     EXPECT_EQ(game.saved_gallery_paths, QStringList{GONE});
+    EXPECT_TRUE(read_save().value("saved_gallery_paths") == QVariantList{GONE}) << "the removal is saved";
     EXPECT_EQ(entry_lines(game),
               (QStringList{GALLERY_INFO, QStringLiteral("Saved 1 / 9999 slots \u2022 Discovered 2 images"),
                            "gone.png\nTap thumbnail or View to enlarge. | View | Remove"}));
