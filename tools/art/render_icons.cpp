@@ -22,21 +22,10 @@
 
 #include <cstdio>
 
+#include "svg_warnings.h"
+
 namespace {
 
-int g_svgWarnings = 0;
-QtMessageHandler g_previousHandler = nullptr;
-
-void countSvgWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg && context.category != nullptr
-        && QByteArray(context.category).startsWith("qt.svg")) {
-        ++g_svgWarnings;
-    }
-    if (g_previousHandler != nullptr) {
-        g_previousHandler(type, context, message);
-    }
-}
 
 QStringList collectSvgFiles(const QStringList& inputs, bool& ok)
 {
@@ -61,13 +50,13 @@ QStringList collectSvgFiles(const QStringList& inputs, bool& ok)
 
 QImage renderOne(const QString& svgPath, int iconSize, int width)
 {
-    const int warningsBefore = g_svgWarnings;
+    const int warningsBefore = svg_warnings::count();
     QSvgRenderer renderer(svgPath);
     if (!renderer.isValid()) {
         std::fprintf(stderr, "nookery-render-icons: cannot parse %s\n", qPrintable(svgPath));
         return {};
     }
-    if (g_svgWarnings != warningsBefore) {
+    if (svg_warnings::count() != warningsBefore) {
         std::fprintf(stderr, "nookery-render-icons: %s uses SVG features QtSvg does not draw\n",
                      qPrintable(svgPath));
         return {};
@@ -138,7 +127,7 @@ int main(int argc, char* argv[])
     }
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("nookery-render-icons"));
-    g_previousHandler = qInstallMessageHandler(countSvgWarnings);
+    svg_warnings::install();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Renders SVG files to PNG files with QtSvg."));

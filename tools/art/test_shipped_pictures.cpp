@@ -19,6 +19,8 @@
 #include <ostream>
 #include <string>
 
+#include "svg_warnings.h"
+
 namespace {
 
 const QString kSourceDir = QStringLiteral(NOOKERY_ART_SOURCE_DIR);
@@ -42,21 +44,6 @@ const PackCase kPacks[] = {
     {"night_kitchen", 6},
 };
 
-// QtSvg reports what it cannot resolve or read under the "qt.svg" category;
-// the shapes concerned are then silently left out of the picture.
-int g_svgWarnings = 0;
-QtMessageHandler g_previousHandler = nullptr;
-
-void countSvgWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg && context.category != nullptr
-        && QByteArray(context.category).startsWith("qt.svg")) {
-        ++g_svgWarnings;
-    }
-    if (g_previousHandler != nullptr) {
-        g_previousHandler(type, context, message);
-    }
-}
 
 // The picture files of a pack folder as the game's pack scan lists them.
 QStringList listPackPictures(const QString& folder)
@@ -145,10 +132,10 @@ TEST_P(PantryIconTest, MatchesItsSvgSource)
     const QImage shipped = QImage(pngPath()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     ASSERT_FALSE(shipped.isNull());
 
-    const int warningsBefore = g_svgWarnings;
+    const int warningsBefore = svg_warnings::count();
     QSvgRenderer renderer(svgPath());
     ASSERT_TRUE(renderer.isValid()) << "missing or broken source " << svgPath().toStdString();
-    EXPECT_EQ(g_svgWarnings, warningsBefore);
+    EXPECT_EQ(svg_warnings::count(), warningsBefore);
 
     QImage fresh(shipped.size(), QImage::Format_ARGB32_Premultiplied);
     fresh.fill(Qt::transparent);
@@ -243,7 +230,7 @@ TEST_P(ShippedPackTest, EveryPictureDecodesAsFullPortraitPicture)
     ASSERT_FALSE(pictures.isEmpty());
     for (const QString& path : pictures) {
         SCOPED_TRACE(path.toStdString());
-        const int warningsBefore = g_svgWarnings;
+        const int warningsBefore = svg_warnings::count();
         QImageReader reader(path);
         const QSize size = reader.size();
         ASSERT_TRUE(size.isValid()) << reader.errorString().toStdString();
@@ -255,7 +242,7 @@ TEST_P(ShippedPackTest, EveryPictureDecodesAsFullPortraitPicture)
         reader.setScaledSize(size / 4);
         const QImage image = reader.read().convertToFormat(QImage::Format_RGB32);
         ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
-        EXPECT_EQ(g_svgWarnings, warningsBefore) << "QtSvg could not resolve part of the picture";
+        EXPECT_EQ(svg_warnings::count(), warningsBefore) << "QtSvg could not resolve part of the picture";
 
         // Unresolvable paint falls back to black in QtSvg, and a failed draw
         // leaves one flat colour: neither makes a picture worth uncovering.
@@ -303,7 +290,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QGuiApplication app(argc, argv);
-    g_previousHandler = qInstallMessageHandler(countSvgWarnings);
+    svg_warnings::install();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
