@@ -26,7 +26,6 @@
 
 namespace {
 
-
 QStringList collectSvgFiles(const QStringList& inputs, bool& ok)
 {
     QStringList files;

@@ -44,7 +44,6 @@ const PackCase kPacks[] = {
     {"night_kitchen", 6},
 };
 
-
 // The picture files of a pack folder as the game's pack scan lists them.
 QStringList listPackPictures(const QString& folder)
 {
