@@ -25,7 +25,8 @@ run: deps
 	@$(BUILD_DIR)/nookery
 
 test: build
-	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp \
+	  ctest --output-on-failure -j $(JOBS)
 
 server: build
 	@$(BUILD_DIR)/server/quillbay-server --packs server/sample_packs
