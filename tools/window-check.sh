@@ -95,7 +95,7 @@ case "$mode" in
     cp "$XDG_DATA_HOME/nookery/nookery_save.json" "$out/save-after-clear.json"
     start_game                                  # the cleared level reopens
     shot "$out/4-reopened.png" 0.2
-    press "${NEXT_LEVEL_X:-360}" "${NEXT_LEVEL_Y:-665}" 1   # the completion panel's "Next Level"
+    press "${NEXT_LEVEL_X:-360}" "${NEXT_LEVEL_Y:-742}" 1   # the completion panel's "Next Level"
     shot "$out/5-next-level.png" 0.2
     stop_game
     start_game                                  # level 2 is kept
@@ -106,7 +106,7 @@ case "$mode" in
     mkdir -p "$out"
     start_game
     clear_level
-    press 360 606 0.4                             # "Save Image" on the completion panel
+    press 360 689 0.4                             # "Save Image" on the completion panel
     shot "$out/1-saved.png" 0
     press_bar 4                                   # "Gallery"
     shot "$out/2-gallery.png" 0

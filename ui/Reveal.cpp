@@ -185,7 +185,9 @@ void Main::_build_complete_panel() {
     connect(next_level, &QPushButton::clicked, this, &Main::_on_next_pressed);
     list->addWidget(next_level);
 
-    list->addStretch(1);  // the entries stack from the top at their own heights
+    // The entries keep their own heights and stand together in the middle of the panel.
+    list->insertStretch(0, 1);
+    list->addStretch(1);
     complete_panel->hide();
 }
 
