@@ -95,6 +95,9 @@ void Main::_build_content_menu_panel() {
                                QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
     properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
                                QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
+    // Presses reach the list's entries at once (a thumbnail opens on the press itself); a press
+    // that turns into a drag is taken back from the entry when the scrolling starts.
+    properties.setScrollMetric(QScrollerProperties::MousePressEventDelay, 0.0);
     scroller->setScrollerProperties(properties);
 
     auto* close = new QPushButton(QStringLiteral("Close"), content_menu_panel);
