@@ -57,6 +57,33 @@ Main& GameFixture::make_game() {
     return *game_;
 }
 
+Main& GameFixture::make_board(const QList<Column>& columns, const QStringList& categories,
+                              std::optional<std::int64_t> capacity) {
+    Main& game = make_game();
+    game.active_category_ids = categories;
+    game.pantry_columns = columns;
+    game.bin_states.clear();
+    for (const QString& id : categories) {
+        std::int64_t size = 0;
+        if (capacity) {
+            size = *capacity;
+        } else {
+            for (const Column& column : columns)
+                for (const PantryItem& entry : column) size += entry.category_id == id;
+        }
+        game.bin_states.add(id, BinState{size, 0, {}, false});
+    }
+    redraw_board(game);
+    return game;
+}
+
+void GameFixture::redraw_board(Main& game) {
+    game._rebuild_pantry_ui();
+    game._rebuild_bins_ui();
+    game._rebuild_basket_ui();
+    game._update_ui();
+}
+
 Main& GameFixture::start_game() {
     game_ = std::make_unique<Main>(settings());
     game_->_start_up();

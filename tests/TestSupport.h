@@ -1,6 +1,7 @@
 #pragma once
 // Shared test fixtures: a controller on fresh temporary directories, and small picture files.
 #include <memory>
+#include <optional>
 
 #include <QImage>
 #include <QString>
@@ -31,6 +32,12 @@ protected:
     MainSettings settings() const;
     // A controller on the fixture's directories with the screen built, no level started.
     Main& make_game();
+    // make_game with a hand-made board: these columns and one bin per category, as large as the
+    // given capacity or, without one, as the number of its items; every view built.
+    Main& make_board(const QList<Column>& columns, const QStringList& categories,
+                     std::optional<std::int64_t> capacity = std::nullopt);
+    // Rebuilds the board's views and the HUD, as a step of play does.
+    static void redraw_board(Main& game);
     // make_game, then start-up as the program runs it, with queued work drained.
     Main& start_game();
 

@@ -88,21 +88,7 @@ class BoardTest : public GameFixture {
 protected:
     // A board of the given columns over the given categories, each bin as large as its items.
     Main& board(const QList<Column>& columns, const QStringList& categories = {"bread", "canned", "pasta"}) {
-        Main& game = make_game();
-        game.active_category_ids = categories;
-        game.pantry_columns = columns;
-        game.bin_states.clear();
-        for (const QString& id : categories) {
-            std::int64_t count = 0;
-            for (const Column& column : columns)
-                for (const PantryItem& entry : column) count += entry.category_id == id;
-            game.bin_states.add(id, BinState{count, 0, {}, false});
-        }
-        game._rebuild_pantry_ui();
-        game._rebuild_bins_ui();
-        game._rebuild_basket_ui();
-        game._update_ui();
-        return game;
+        return make_board(columns, categories);
     }
 
     static Column column_of(int length, std::int64_t first_uid, const QString& category = "bread") {

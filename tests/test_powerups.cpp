@@ -89,19 +89,12 @@ struct Snapshot {
 class PowerupTest : public GameFixture {
 protected:
     Main& board(const QList<Column>& columns, const QStringList& categories = {"bread", "canned", "pasta"}) {
-        Main& game = make_game();
-        game.active_category_ids = categories;
-        game.pantry_columns = columns;
-        game.bin_states.clear();
-        for (const QString& id : categories) game.bin_states.add(id, BinState{10, 0, {}, false});
-        redraw(game);
+        Main& game = make_board(columns, categories, 10);
+        flush_deletes();
         return game;
     }
     static void redraw(Main& game) {
-        game._rebuild_pantry_ui();
-        game._rebuild_bins_ui();
-        game._rebuild_basket_ui();
-        game._update_ui();
+        redraw_board(game);
         flush_deletes();
     }
     static void put_in_bin(Main& game, const QString& id, const QList<PantryItem>& items, bool completed = false) {
