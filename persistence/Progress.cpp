@@ -108,7 +108,7 @@ void Main::_save_progress() {
     const QByteArray text = progress_file_text(record);
     if (file.write(text) != text.size() || !file.commit()) return;
 
-    if (!qb_token.isEmpty() && qb_pending_request.isEmpty()) _qb_upload_cloud_save();
+    if (!qb_token.isEmpty() && qb_pending_request.isEmpty() && _qb_device_linked()) _qb_upload_cloud_save();
 }
 
 }  // namespace nookery

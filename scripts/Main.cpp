@@ -14,7 +14,7 @@ Main::Main(MainSettings settings_in, QObject* parent)
     ui_scene->setSceneRect(0, 0, CANVAS_WIDTH, CANVAS_HEIGHT);
 }
 
-Main::~Main() = default;
+Main::~Main() { _qb_flush_credentials(); }
 
 // ---- Start-up and the frame ----
 

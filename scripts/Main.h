@@ -20,6 +20,7 @@
 #include "core/Rng.h"
 #include "packs/Library.h"
 #include "platform/Dirs.h"
+#include "service/Wire.h"
 #include "ui/Style.h"
 
 class QEvent;
@@ -27,7 +28,9 @@ class QGraphicsProxyWidget;
 class QGraphicsScene;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QNetworkAccessManager;
+class QNetworkReply;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -36,14 +39,16 @@ class QWidget;
 namespace nookery {
 
 class BoxLabel;
+class CredentialStore;
 class Panel;
 class PictureView;
-
-enum class HttpMethod { GET, POST, PUT };
 
 struct MainSettings {
     GameDirs dirs;
     QString api_base;  // QB_API_BASE
+    QString ca_file;   // extra certificate authorities (PEM) for a self-hosted service
+    // The credential store's service name; tests give each game its own entry.
+    QString credential_service = QStringLiteral("Quillbay");
 };
 
 inline constexpr double CANVAS_WIDTH = 720;
@@ -51,6 +56,9 @@ inline constexpr double CANVAS_HEIGHT = 1280;
 inline const QString QB_APP_LABEL = QStringLiteral("Nookery");
 inline const QString QB_APP_SLUG = QStringLiteral("nookery");
 inline const QString SAVE_PATH = QStringLiteral("nookery_save.json");
+inline const QString QB_ACCOUNT_PATH = QStringLiteral("quillbay_account.json");
+inline const QString QB_DEVICE_PATH = QStringLiteral("quillbay_device_id.txt");
+inline const QString QB_LINK_PATH = QStringLiteral("quillbay_link.txt");
 
 class Main : public QObject {
     Q_OBJECT
@@ -256,7 +264,7 @@ public:
     void _load_progress();
     void _save_progress();
 
-    // ---- Online service client (service/) ----
+    // ---- Service request channel (service/Channel.cpp) ----
     QNetworkAccessManager* qb_http = nullptr;
     QString qb_pending_request;
     QString qb_pending_pack_slug;
@@ -268,15 +276,89 @@ public:
     HttpMethod qb_last_method = HttpMethod::GET;
     nlohmann::json qb_last_payload = nlohmann::json::object();
     bool qb_use_query_routes = false;
+    // The whole request's deadline; tests shorten it.
+    int qb_timeout_ms = QB_TIMEOUT_MS;
+    // The reply in flight, so that its deadline and size guard can abort it.
+    QPointer<QNetworkReply> qb_reply;
+
+    void _qb_request(const QString& route, HttpMethod method, const nlohmann::json& payload,
+                     const QString& pending_name, const QString& pack_slug = QString());
+    void _on_qb_request_completed(QbOutcome outcome, std::int64_t http_code,
+                                  const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& body);
+    QString _qb_build_url(const QString& route) const;
+    QList<QPair<QByteArray, QByteArray>> _qb_headers(bool with_json_body = false) const;
+    QString _qb_result_to_text(const QbOutcome& outcome) const;
+    QString _qb_excerpt(const QString& text, int max_length = 220) const;
+    bool _qb_should_retry_with_query_route(std::int64_t http_code, const QString& body,
+                                           const QString& pending_name) const;
+    bool _qb_retry_last_request_with_query_route(const QString& reason);
+    void _qb_check_health();
+    QString _qb_route_mode_label() const;
+    void _qb_on_reply_finished(QNetworkReply* reply);
+
+    // ---- Account session and cloud save (service/Account.cpp) ----
     QString qb_token;
     QString qb_email;
     QString qb_display_name;
     QString qb_device_id;
-    QStringList qb_download_queue;
+    // The credential store behind qb_token; it knows whether its entry may be written.
+    CredentialStore* qb_credentials = nullptr;
+    // The account this device's progress belongs to (quillbay_link.txt).
+    QString qb_linked_email;
 
     void _qb_setup();
+    QString _qb_data_path(const QString& name) const;
+    // Before the controller goes: the reply in flight is dropped, pending token writes finish.
+    void _qb_flush_credentials();
+    QString _qb_get_or_create_device_id();
+    void _load_qb_account();
+    void _save_qb_account();
+    void _clear_qb_account();
+    void _qb_login_from_fields(QLineEdit* email_input, QLineEdit* password_input);
+    void _qb_register_from_register_fields(QLineEdit* display_name_input, QLineEdit* email_input,
+                                           QLineEdit* password_input, QLineEdit* confirm_input,
+                                           QLineEdit* birthday_input);
+    // The same two operations on plain texts, as the inputs hold them.
+    void _qb_login(const QString& email_text, const QString& password);
+    void _qb_register(const QString& display_name_text, const QString& email_text, const QString& password,
+                      const QString& confirmation, const QString& birthday_text);
+    // link_device: the answer is a registration made on this device, which links it.
+    void _qb_handle_login_response(const nlohmann::json& response, bool link_device = false);
+    void _qb_logout();
+    void _qb_download_cloud_save();
     void _qb_upload_cloud_save();
+    // "Save Now": links this device to the account, then uploads.
+    void _qb_save_now();
+    nlohmann::json _qb_build_save_payload() const;
+    void _qb_apply_cloud_save(const nlohmann::json& response);
+    // A device uploads its progress by itself only once linked to the signed-in account, so a
+    // sign-in on a fresh device never overwrites the cloud copy with level 1.
+    bool _qb_device_linked() const;
+    void _qb_link_device();
+
+    // ---- Pack catalog and downloads (service/Catalog.cpp) ----
+    QStringList qb_download_queue;
+
+    void _qb_fetch_packs_catalog();
+    void _qb_apply_pack_catalog(const nlohmann::json& response);
+    void _qb_queue_pack_download(const QString& pack_id);
+    void _qb_start_next_pack_download();
+    void _qb_install_pack_zip(const QString& pack_id, const QByteArray& bytes);
+
+    // ---- Account and sign-up screens (service/AccountMenu.cpp) ----
     void _on_account_pressed();
+    void _show_account_menu();
+    Color _qb_account_status_color() const;
+    void _add_qb_status_card(const QString& title, const QString& detail, Color accent);
+    void _add_qb_server_card();
+    void _add_qb_sign_in_form();
+    void _add_qb_cloud_tools();
+    void _add_qb_library_summary();
+    void _add_qb_debug_summary();
+    void _qb_show_register_menu_prefill(QLineEdit* email_input, QLineEdit* password_input);
+    void _show_register_menu(const QString& prefill_email = QString(), const QString& prefill_password = QString());
+    void _add_qb_section(const QString& title, const QString& body);
+    QLineEdit* _qb_make_input(const QString& placeholder, bool masked);
 
 private:
     QGraphicsScene* ui_scene = nullptr;

@@ -1,0 +1,66 @@
+#pragma once
+// The pure rules of talking to the Quillbay service: URL forms, header lines, what counts as a
+// failure, the excerpt shown in Diagnostics, and the wording of transport failures. No widgets and
+// no network here, so all of it is tested without a screen.
+#include <cstdint>
+#include <optional>
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkReply>
+#include <QPair>
+#include <QString>
+#include <nlohmann/json.hpp>
+
+namespace nookery {
+
+enum class HttpMethod { GET, POST, PUT };
+
+inline constexpr int QB_TIMEOUT_MS = 30000;
+// Far above any real answer; a larger body is cut off as a transport failure.
+inline constexpr qint64 QB_MAX_JSON_BODY = 64LL * 1024 * 1024;
+inline constexpr qint64 QB_MAX_PACK_BODY = 1024LL * 1024 * 1024;
+
+// How a request ended below HTTP. `code` is Qt's numeric error for the catch-all wording.
+struct QbOutcome {
+    enum Kind { Success, CannotConnect, DnsFailed, ConnectionError, TlsFailed, NoResponse, TimedOut, Other };
+    Kind kind = Success;
+    int code = 0;
+    bool ok() const { return kind == Success; }
+};
+
+// Qt's reply error as one of the outcomes above.
+QbOutcome qb_outcome_from_qt(QNetworkReply::NetworkError error);
+QString qb_outcome_text(const QbOutcome& outcome);
+
+QByteArray qb_method_name(HttpMethod method);
+
+// RFC 3986: every UTF-8 byte outside A-Z a-z 0-9 - . _ ~ as %XX (upper-case hex).
+QString qb_percent_encode(const QString& text);
+QString qb_build_url(const QString& api_base, const QString& route, bool use_query_routes);
+
+using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+HeaderList qb_header_lines(const QString& app_slug, const QString& token, bool with_json_body);
+
+// Every JSON string value of a "token" member replaced by three asterisks, at any depth.
+QString qb_mask_tokens(const QString& text);
+// Line breaks as spaces, ends trimmed, cut to max_length code points with "...".
+QString qb_shorten(const QString& text, int max_length = 220);
+
+// The route-mode test, true only in clean-URL mode.
+bool qb_should_retry_with_query_route(bool use_query_routes, std::int64_t http_code, const QString& body,
+                                      const QString& pending_name);
+
+// The failure wording of a JSON answer, or nothing when it is a good one: a status of 400 or
+// more, or an "error" member without a true "ok".
+std::optional<QString> qb_failure_error(std::int64_t http_code, const nlohmann::json& object);
+// A member as text the way the game shows it: strings as they are, other values as JSON.
+QString qb_json_text(const nlohmann::json& value);
+
+// The username the service gets from an e-mail: the part before the first "@", "." and "-" as "_".
+QString qb_username_from_email(const QString& email);
+
+// The local date and time as YYYY-MM-DDTHH:MM:SS.
+QString qb_local_timestamp();
+
+}  // namespace nookery
