@@ -1,0 +1,98 @@
+// The service's pack catalog, the download queue and the installation of a downloaded pack.
+#include <QDir>
+#include <QSaveFile>
+
+#include "scripts/Main.h"
+#include "service/Unzip.h"
+
+namespace nookery {
+
+namespace {
+
+const QString ARCHIVE_DIR = QStringLiteral("downloads");
+
+// Ids come from the service: nothing that could name a folder outside our own.
+bool safe_pack_id(const QString& id) {
+    return !id.isEmpty() && !id.contains('/') && !id.contains('\\') && !id.contains(QLatin1String(".."));
+}
+
+QString text_member(const nlohmann::json& object, const char* key) {
+    const auto it = object.find(key);
+    return it == object.end() ? QString() : qb_json_text(*it);
+}
+
+}  // namespace
+
+void Main::_qb_apply_pack_catalog(const nlohmann::json& response) {
+    const auto listed = response.find("packs");
+    const nlohmann::json packs =
+        listed != response.end() && listed->is_array() ? *listed : nlohmann::json::array();
+    for (const nlohmann::json& element : packs) {
+        if (!element.is_object()) continue;
+        const QString pack_id = _clean_pack_id(text_member(element, "slug"));
+        if (!safe_pack_id(pack_id)) continue;
+        const bool has_title = element.contains("title");
+        const QString title = text_member(element, "title");
+        if (!_get_pack(pack_id)) {
+            const QString folder = USER_PREFIX + QB_DOWNLOADED_PACK_DIR + "/" + pack_id;
+            _add_image_pack(pack_id, has_title ? title : _title_from_pack_id(pack_id), folder, true,
+                            _collect_image_paths(folder));
+        }
+        ImagePack* pack = _get_pack(pack_id);
+        if (!pack) continue;
+        if (has_title) pack->title = title;
+        const auto age = element.find("age_allowed");
+        const bool allowed = age == element.end() || (age->is_boolean() && age->get<bool>());
+        if (!allowed) continue;
+        _apply_pack_active_state(*pack, pack_id);
+        // The first queued id starts its download at once, while the merge is still running.
+        if (pack->image_paths.isEmpty()) _qb_queue_pack_download(pack_id);
+    }
+    _refresh_active_background_image_paths();
+    _save_progress();
+}
+
+void Main::_qb_queue_pack_download(const QString& pack_id) {
+    if (!safe_pack_id(pack_id)) return;
+    if (!qb_download_queue.contains(pack_id)) qb_download_queue.append(pack_id);
+    _qb_start_next_pack_download();
+}
+
+void Main::_qb_start_next_pack_download() {
+    if (!qb_pending_request.isEmpty() || !qb_http || qb_token.isEmpty() || qb_download_queue.isEmpty()) return;
+    const QString pack_id = qb_download_queue.takeFirst();
+    _qb_request(QStringLiteral("/download/pack?slug=") + qb_percent_encode(pack_id), HttpMethod::GET,
+                nlohmann::json::object(), QStringLiteral("download_pack"), pack_id);
+}
+
+void Main::_qb_install_pack_zip(const QString& pack_id, const QByteArray& bytes) {
+    if (!safe_pack_id(pack_id) || bytes.isEmpty()) return;
+    const QString data_dir = settings.dirs.data_dir;
+    const QString archive_dir = data_dir + "/" + ARCHIVE_DIR;
+    const QString pack_folder = data_dir + "/" + QB_DOWNLOADED_PACK_DIR + "/" + pack_id;
+    QDir().mkpath(archive_dir);
+    QDir().mkpath(pack_folder);
+
+    const QString archive_path = archive_dir + "/" + pack_id + ".zip";
+    QSaveFile archive(archive_path);
+    if (!archive.open(QIODevice::WriteOnly) || archive.write(bytes) != bytes.size() || !archive.commit()) {
+        _show_message(QStringLiteral("Could not save pack zip."), 2.0);
+        return;
+    }
+
+    const UnpackResult unpacked = qb_unpack_archive(archive_path, pack_folder);
+    if (unpacked.outcome != UnpackOutcome::Unpacked) {
+        // A refused archive is not kept either: it is what a later catalog will fetch again.
+        if (unpacked.outcome == UnpackOutcome::Refused) QFile::remove(archive_path);
+        _show_message(QStringLiteral("Could not open downloaded pack."), 2.0);
+        return;
+    }
+
+    if (!saved_active_pack_ids.contains(pack_id)) saved_active_pack_ids.append(pack_id);
+    _scan_background_images();
+    _apply_level_background(current_level);
+    _save_progress();
+    _show_message(QStringLiteral("Downloaded pack: ") + _title_from_pack_id(pack_id), 2.0);
+}
+
+}  // namespace nookery
