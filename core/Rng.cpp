@@ -49,7 +49,12 @@ std::uint64_t Rng::bounded(std::uint64_t span) {
 }
 
 std::int64_t Rng::randi_range(std::int64_t lo, std::int64_t hi) {
-    if (hi <= lo) return lo;
+    // A one-value range still uses up its draw, so every later draw of the level stays where it
+    // would be whatever the range held.
+    if (hi <= lo) {
+        next_u64();
+        return lo;
+    }
     const std::uint64_t span_minus_one = static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo);
     if (span_minus_one == UINT64_MAX) return static_cast<std::int64_t>(next_u64());
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(lo) + bounded(span_minus_one + 1));

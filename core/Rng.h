@@ -20,7 +20,8 @@ public:
     std::uint64_t next_u64();
     std::uint32_t next_u32() { return static_cast<std::uint32_t>(next_u64() >> 32); }
 
-    // Uniform integer in [lo, hi], both ends included; lo > hi gives lo.
+    // Uniform integer in [lo, hi], both ends included; lo > hi gives lo. Every call, a one-value
+    // range included, takes at least one draw.
     std::int64_t randi_range(std::int64_t lo, std::int64_t hi);
     // Uniform real in [lo, hi], both ends reachable.
     double randf_range(double lo, double hi);

@@ -1,6 +1,8 @@
 // The puzzle's pure rules: the generator, the curve, categories and level generation.
 #include <set>
 
+#include <QMap>
+
 #include <gtest/gtest.h>
 
 #include "core/Categories.h"
@@ -49,6 +51,18 @@ TEST(Rng, SameSeedSameSequenceAndRangesIncludeBothEnds) {
         ASSERT_LE(r, 1.5);
     }
     EXPECT_EQ(a.randi_range(7, 7), 7);
+}
+
+TEST(Rng, OneValueRangesStillTakeOneDraw) {
+    // Rearrange over a single candidate draws its index like any other; later draws depend on it.
+    const std::pair<std::int64_t, std::int64_t> ranges[] = {{7, 7}, {0, 0}, {-3, -3}, {5, 2}};
+    for (const auto& [lo, hi] : ranges) {
+        SCOPED_TRACE(testing::Message() << lo << ".." << hi);
+        Rng drawn(2024), reference(2024);
+        EXPECT_EQ(drawn.randi_range(lo, hi), lo);
+        reference.next_u64();
+        EXPECT_EQ(drawn.next_u64(), reference.next_u64());
+    }
 }
 
 TEST(Rng, IntegerDrawsAreUnbiased) {
@@ -147,6 +161,22 @@ TEST(Generation, LevelOneShape) {
     EXPECT_EQ(level.items_remaining, 24);
     EXPECT_EQ(level.next_item_uid, 25);
     EXPECT_EQ(count_items(level.pantry_columns), 24);
+}
+
+TEST(Generation, ItemEmojiOfASeedArePinned) {
+    // The emoji come from the level's generator, one draw per item in uid order after the counts;
+    // the shuffle source only picks the categories and the order on the shelves.
+    Rng rng, source(3);
+    const GeneratedLevel level = generate_level(1, rng, source);
+    ASSERT_EQ(level.active_category_ids, (QStringList{"bread", "canned", "produce"}));
+    QMap<std::int64_t, QString> emoji;
+    for (const auto& column : level.pantry_columns)
+        for (const auto& item : column) emoji.insert(item.uid, item.emoji);
+    // Level 1 holds 8 items of each category: uids 1-8 bread, 9-16 canned, 17-24 produce.
+    const std::pair<std::int64_t, char32_t> pinned[] = {
+        {1, 0x1F35E}, {2, 0x1F9C1}, {3, 0x1F956}, {9, 0x1F33D}, {16, 0x1FAD8}, {17, 0x1F34C}, {24, 0x1F347},
+    };
+    for (const auto& [uid, code_point] : pinned) EXPECT_EQ(emoji.value(uid), QString::fromUcs4(&code_point, 1)) << uid;
 }
 
 TEST(Generation, CountsByBinPositionArePinnedAndRepeat) {
