@@ -1,4 +1,6 @@
 // The pack library on the controller: scanning, activity and the level's background.
+#include <QSet>
+
 #include "scripts/Main.h"
 #include "ui/Widgets.h"
 
@@ -47,8 +49,12 @@ void Main::_add_image_pack(const QString& pack_id, const QString& title, const Q
     if (ImagePack* pack = _get_pack(pack_id)) {
         if (!title.isEmpty()) pack->title = title;
         if (!folder.isEmpty()) pack->folder = folder;
-        for (const QString& path : image_paths)
-            if (!pack->image_paths.contains(path)) pack->image_paths.append(path);
+        QSet<QString> held(pack->image_paths.cbegin(), pack->image_paths.cend());
+        for (const QString& path : image_paths) {
+            if (held.contains(path)) continue;
+            held.insert(path);
+            pack->image_paths.append(path);
+        }
         sort_by_codepoint(pack->image_paths);
         pack->active = activity();
         return;
@@ -63,10 +69,14 @@ void Main::_apply_pack_active_state(ImagePack& pack, const QString& pack_id) {
 
 void Main::_refresh_active_background_image_paths() {
     background_image_paths.clear();
+    QSet<QString> dealt;
     for (const ImagePack& pack : image_packs) {
         if (!pack.active) continue;
-        for (const QString& path : pack.image_paths)
-            if (!background_image_paths.contains(path)) background_image_paths.append(path);
+        for (const QString& path : pack.image_paths) {
+            if (dealt.contains(path)) continue;
+            dealt.insert(path);
+            background_image_paths.append(path);
+        }
     }
     sort_by_codepoint(background_image_paths);
     if (!background_image_paths.isEmpty()) return;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QSet>
 
 namespace nookery {
 
@@ -48,9 +49,12 @@ bool _is_starter_pack(const QString& text) {
 
 QStringList _normalize_pack_id_list(const QVariantList& list) {
     QStringList ids;
+    QSet<QString> kept;  // beside the ordered list, so a long list is not searched per entry
     for (const QVariant& value : list) {
         const QString id = _clean_pack_id(value.toString());
-        if (!id.isEmpty() && !ids.contains(id)) ids.append(id);
+        if (id.isEmpty() || kept.contains(id)) continue;
+        kept.insert(id);
+        ids.append(id);
     }
     return ids;
 }
@@ -66,13 +70,28 @@ QFileInfoList listing(const QString& dir) {
                                    QDir::Name);
 }
 
-void collect_into(const QString& file_dir, const QString& folder_path, QStringList& out) {
+// One walk below a pack folder. Each real folder is walked at most once, however many links
+// lead to it, and the walk stops at a fixed depth: a link to the folder itself or to a parent
+// would otherwise list the same pictures for ever, and the scan runs at every start.
+constexpr int MAX_FOLDER_DEPTH = 32;
+
+struct Walk {
+    QSet<QString> visited;  // canonical paths of the folders walked
+    QStringList paths;
+    QSet<QString> listed;   // the same paths, for the repeat check
+};
+
+void collect_into(Walk& walk, const QString& file_dir, const QString& folder_path, int depth) {
     for (const QFileInfo& entry : listing(file_dir)) {
         const QString name = entry.fileName();
         if (name.startsWith('.')) continue;
         if (entry.isDir()) {
             if (name.toLower() == QLatin1String("thumbnails")) continue;
-            collect_into(entry.filePath(), folder_path + '/' + name, out);
+            if (depth >= MAX_FOLDER_DEPTH) continue;
+            const QString real = entry.canonicalFilePath();
+            if (real.isEmpty() || walk.visited.contains(real)) continue;
+            walk.visited.insert(real);
+            collect_into(walk, entry.filePath(), folder_path + '/' + name, depth + 1);
             continue;
         }
         QString picture = name;
@@ -85,19 +104,22 @@ void collect_into(const QString& file_dir, const QString& folder_path, QStringLi
         if (!ACCEPTED_EXTENSIONS.contains(extension)) continue;
         if (picture.contains(QLatin1String("_thumb")) || SKIPPED_NAMES.contains(picture)) continue;
         const QString path = folder_path + '/' + picture;
-        if (!out.contains(path)) out.append(path);
+        if (walk.listed.contains(path)) continue;
+        walk.listed.insert(path);
+        walk.paths.append(path);
     }
 }
 
 }  // namespace
 
 QStringList _collect_image_paths(const GameDirs& dirs, const QString& folder_path) {
-    QStringList paths;
     const QString dir = dirs.resolve(folder_path);
-    if (dir.isEmpty() || !QFileInfo(dir).isDir()) return paths;
-    collect_into(dir, folder_path, paths);
-    sort_by_codepoint(paths);
-    return paths;
+    if (dir.isEmpty() || !QFileInfo(dir).isDir()) return {};
+    Walk walk;
+    walk.visited.insert(QFileInfo(dir).canonicalFilePath());
+    collect_into(walk, dir, folder_path, 0);
+    sort_by_codepoint(walk.paths);
+    return walk.paths;
 }
 
 QStringList list_subfolders(const GameDirs& dirs, const QString& folder_path) {

@@ -1,4 +1,15 @@
 // Pack ids, folder listings, activity and the level's background, on small fixture folders.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include <QDir>
+#include <QFile>
+
 #include "tests/TestSupport.h"
 
 #include "ui/Widgets.h"
@@ -60,6 +71,39 @@ TEST(PackRules, FallbackColours) {
     }
 }
 
+// A scan caught in a folder loop never returns; this ends the run with a failure instead of
+// leaving the suite to hang.
+class Deadline {
+public:
+    explicit Deadline(std::chrono::seconds limit, const char* what)
+        : watcher_([this, limit, what] {
+              std::unique_lock lock(mutex_);
+              if (!done_cv_.wait_for(lock, limit, [this] { return done_; })) {
+                  std::fprintf(stderr, "FAILED: %s did not finish within its deadline\n", what);
+                  std::fflush(stderr);
+                  std::_Exit(1);
+              }
+          }) {}
+    ~Deadline() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        done_cv_.notify_all();
+        watcher_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_cv_;
+    bool done_ = false;
+    std::thread watcher_;
+};
+
+void link_folder(const QString& target, const QString& link) {
+    ASSERT_TRUE(QFile::link(target, link)) << link.toStdString();
+}
+
 class PackFolders : public GameFixture {
 protected:
     QStringList names(const QStringList& paths, const QString& prefix) {
@@ -84,6 +128,50 @@ TEST_F(PackFolders, ListingKeepsPicturesAndSkipsTheRest) {
               (QStringList{"Cover.jpg", "Photo.PNG", "a.png", "b.svg", "beach_THUMB.png", "c.bmp", "cover.png", "d.jpeg",
                            "deep/er/x.webp", "e.png", "f.jpg"}));
     EXPECT_TRUE(game._collect_image_paths("res://missing").isEmpty());
+}
+
+TEST_F(PackFolders, FolderLinksAreFollowedOnceToFoldersNotWalkedYet) {
+    // A pack copied by hand may hold links: to itself, to a parent, or to a folder elsewhere.
+    const QString root = resource_dir();
+    write_picture(root, "p/a.png");
+    write_picture(root, "p/sub/b.png");
+    write_picture(root, "elsewhere/c.png");
+    QDir().mkpath(root + "/p/empty");
+    link_folder(".", root + "/p/self");
+    link_folder("..", root + "/p/sub/up");
+    link_folder("../..", root + "/p/sub/root");  // the folder above the pack: walked once, via the link
+    link_folder("../elsewhere", root + "/p/there");
+    link_folder("empty", root + "/p/also_empty");
+    link_folder("missing", root + "/p/dangling");
+    const Main& game = make_game();
+    QStringList listed;
+    {
+        const Deadline deadline(std::chrono::seconds(60), "listing a pack with looping links");
+        listed = names(game._collect_image_paths("res://p"), "res://p/");
+    }
+    EXPECT_EQ(listed, (QStringList{"a.png", "sub/b.png", "sub/root/elsewhere/c.png"}));
+}
+
+TEST_F(PackFolders, ASingleSelfLinkListsThePictureOnce) {
+    write_picture(resource_dir(), "image_packs/looped/a.png");
+    link_folder(".", resource_dir() + "/image_packs/looped/self");
+    Main& game = make_game();
+    game._scan_background_images();
+    ASSERT_NE(game._get_pack("looped"), nullptr);
+    EXPECT_EQ(game._get_pack("looped")->image_paths, QStringList{"res://image_packs/looped/a.png"});
+}
+
+TEST_F(PackFolders, TheWalkGoesThirtyTwoFoldersDeep) {
+    QString relative = "deep";
+    for (int depth = 0; depth <= 40; ++depth) {
+        write_picture(resource_dir(), relative + QStringLiteral("/%1.png").arg(depth));
+        relative += QStringLiteral("/d");
+    }
+    const Main& game = make_game();
+    const QStringList listed = game._collect_image_paths("res://deep");
+    ASSERT_EQ(listed.size(), 33);  // the pack folder and 32 levels of sub-folders
+    EXPECT_TRUE(listed.contains("res://deep" + QString("/d").repeated(32) + "/32.png"));
+    EXPECT_FALSE(listed.contains("res://deep" + QString("/d").repeated(33) + "/33.png"));
 }
 
 TEST_F(PackFolders, ScanOrderMergesAndTitles) {
