@@ -336,6 +336,42 @@ TEST_F(BoardTest, ALevelStartLetsALeavingBinFinishThenClosesTheNewRowUp) {
         EXPECT_EQ(game.bin_panels.value(ids[slot])->x(), slot * 140) << ids[slot].toStdString();
 }
 
+TEST_F(BoardTest, ALeavingBinsSortHereAnswersFullAlsoAfterALevelStart) {
+    Main& game = board({{item(1, "canned"), item(2, "bread"), item(3, "bread")}, {item(4, "bread")}},
+                       {"bread", "canned"});
+    game.bin_states.find("bread")->capacity = 1;
+    game._on_pantry_item_pressed(0);  // bread 1 / 1: full, leaving
+    QPointer<Panel> leaving = game.exiting_bin_panels.value(0);
+    ASSERT_FALSE(leaving.isNull());
+    auto* sort_here = leaving->findChild<QPushButton*>(QStringLiteral("SortHere"));
+    ASSERT_NE(sort_here, nullptr);
+
+    auto state = [&game] {
+        QList<std::int64_t> shape;
+        for (const Column& column : game.pantry_columns)
+            for (const PantryItem& entry : column) shape.append(entry.uid);
+        shape.append(-1);
+        for (const auto& [id, bin] : game.bin_states) shape.append(bin.filled);
+        return shape;
+    };
+    // During the level the press meets the completed bin; after Restart and Next the bin it
+    // belonged to has left, while the new level may hold an open bin of the same category.
+    const std::function<void()> starts[] = {[] {}, [&game] { game._on_restart_pressed(); },
+                                            [&game] { game.highest_level = 9; game._on_next_pressed(); }};
+    for (const auto& start : starts) {
+        start();
+        ASSERT_FALSE(leaving.isNull()) << "still in its exit";
+        const auto before = state();
+        const std::int64_t streak = game.streak_count;
+        EXPECT_TRUE(sort_here->isEnabled());
+        sort_here->click();
+        EXPECT_EQ(game.message_label->text(), "That bin is already full.");
+        EXPECT_DOUBLE_EQ(game.message_timer, 1.2);
+        EXPECT_EQ(state(), before);
+        EXPECT_EQ(game.streak_count, streak);
+    }
+}
+
 TEST_F(BoardTest, TheExitIsAFadeOfAQuarterSecondAndASlideOf260Px) {
     Main& game = board({{item(1, "canned"), item(2, "bread")}});
     game._on_pantry_item_pressed(0);

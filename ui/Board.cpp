@@ -301,7 +301,15 @@ void Main::_rebuild_bins_ui() {
         _style_button(button, SORT_BUTTON_FILL, SORT_BUTTON_BORDER);
         set_button_text_size(button, 13);
         placer->add(button, 0.08, 0.92, 0.77, 0.94);
-        connect(button, &QPushButton::clicked, this, [this, id] { _on_bin_pressed(id); });
+        // A panel still playing its exit belongs to a bin that is full, or to a level already
+        // left; its press must not reach a bin of the same category in the level now in play.
+        connect(button, &QPushButton::clicked, this, [this, id, own = QPointer<Panel>(panel)] {
+            if (own && exiting_bin_panels.contains(own)) {
+                if (!level_completed) _show_message(QStringLiteral("That bin is already full."), 1.2);
+                return;
+            }
+            _on_bin_pressed(id);
+        });
 
         bin_panels.insert(id, panel);
         panel->show();
