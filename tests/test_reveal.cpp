@@ -1,4 +1,7 @@
 // Reveal strips, sort pops, the bin's completion and the completion panel.
+#include <algorithm>
+#include <cstdlib>
+
 #include <QAbstractAnimation>
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
@@ -125,6 +128,37 @@ int drawn_pixels(Main& game, QWidget* widget) {
         for (int x = std::max(area.left(), 0); x <= std::min(area.right(), 719); ++x)
             differing += shown.pixel(x, y) != hidden.pixel(x, y);
     return differing;
+}
+
+TEST_F(RevealTest, StripsCoverThePictureEvenlyWithoutSeamsAtAnyScale) {
+    const QList<QStringList> levels = {{"bread", "canned", "pasta"},
+                                       {"baking", "bread", "candy", "canned", "drinks", "nuts", "pasta"}};
+    for (const QStringList& categories : levels) {
+        Main& game = board(categories);
+        game.bg_texture_rect->set_fill(Qt::white);
+        for (const double scale : {1.0, 0.4583, 0.7371}) {
+            SCOPED_TRACE(::testing::Message() << categories.size() << " strips at scale " << scale);
+            drain_events();
+            const QSize size(int(720 * scale), int(1280 * scale));
+            QImage image(size, QImage::Format_ARGB32);
+            image.fill(Qt::black);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            game.scene()->render(&painter, QRectF(QPointF(0, 0), size), QRectF(0, 0, 720, 1280));
+            painter.end();
+            // Down the right edge, clear of the board's panels: one even brown from top to bottom.
+            const int x = size.width() - 2;
+            const QColor even = image.pixelColor(x, size.height() / 2);
+            int worst = 0;
+            for (int y = 0; y < size.height() - 1; ++y) {  // the last row may be cut by the scale
+                const QColor here = image.pixelColor(x, y);
+                worst = std::max({worst, std::abs(here.red() - even.red()), std::abs(here.green() - even.green()),
+                                  std::abs(here.blue() - even.blue())});
+            }
+            EXPECT_LE(worst, 2);
+            EXPECT_LT(even.red(), 120) << "the strips are drawn at all";
+        }
+    }
 }
 
 TEST_F(RevealTest, EveryAnimationIsDrawnFromItsFirstFrame) {

@@ -95,12 +95,17 @@ void Main::_build_reveal_overlay() {
     const QSizeF screen = screen_size(root_control);
     const qsizetype count = std::max<qsizetype>(1, active_category_ids.size());
     const double h = screen.height() / double(count);
+    auto slot = [&](qsizetype i) { return QRectF(0, double(i) * h, screen.width(), h + 2).toRect(); };
     for (qsizetype i = 0; i < count; ++i) {
         auto* strip = new Panel(reveal_overlay, QStringLiteral("RevealStrip"));
         strip->set_box_style(_make_style(STRIP_FILL, 0, STRIP_FILL, 0));
         strip->setAttribute(Qt::WA_TransparentForMouseEvents);
-        // 2 px into the next strip, so no seam shows between them.
-        strip->setGeometry(QRectF(0, double(i) * h, screen.width(), h + 2).toRect());
+        // 2 px into the next strip, so no gap opens between them at any scale. The band that the
+        // next strip covers is left to it: drawn twice, the translucent fill would show as a dark
+        // line. Strips leave from the top, so the next one is always still there.
+        const QRect rect = slot(i);
+        strip->setGeometry(rect);
+        if (i + 1 < count) strip->setMask(QRegion(0, 0, rect.width(), slot(i + 1).top() - rect.top()));
         strip->show();
         reveal_strips.append(strip);
     }
