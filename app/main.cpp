@@ -5,6 +5,7 @@
 #include "platform/Dirs.h"
 #include "platform/FrameLoop.h"
 #include "platform/GameView.h"
+#include "platform/Settings.h"
 #include "scripts/Main.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,9 @@ int main(int argc, char** argv) {
     nookery::MainSettings settings;
     settings.dirs.resource_dir = nookery::find_resource_dir(QCoreApplication::applicationDirPath());
     settings.dirs.data_dir = nookery::default_data_dir();
+    const nookery::ServiceSettings service = nookery::read_service_settings(nookery::settings_file_path());
+    settings.api_base = service.api_base;
+    settings.ca_file = service.ca_file;
 
     nookery::Main game(settings);
     game._start_up();
