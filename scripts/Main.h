@@ -49,6 +49,8 @@ struct MainSettings {
     QString ca_file;   // extra certificate authorities (PEM) for a self-hosted service
     // The credential store's service name; tests give each game its own entry.
     QString credential_service = QStringLiteral("Quillbay");
+    // How long start-up waits for the credential store before it plays on signed out.
+    int credential_read_ms = 3000;
 };
 
 inline constexpr double CANVAS_WIDTH = 720;
@@ -75,6 +77,10 @@ public:
     bool level_completed = false;
     std::int64_t level_penalty = 0;
     QVariantList completed_level_ids;  // decimal texts; a cloud save may bring numbers
+    // The levels of completed_level_ids for quick look-ups, and the list they were read from:
+    // any change to the list, or a new list, unshares it from that copy and so asks for a reread.
+    mutable QSet<std::int64_t> completed_level_index;
+    mutable QVariantList completed_level_index_source;
 
     void _start_up();  // the controller's entry: load, build, service, then queue the rest
     void _finish_startup();

@@ -56,8 +56,6 @@ QVariantList list_member(const Json& value) { return _variant_to_array(json_to_v
 
 int code_points(const QString& text) { return int(text.toUcs4().size()); }
 
-// How long start-up waits for the credential store before it plays on signed out.
-constexpr int CREDENTIAL_READ_MS = 3000;
 constexpr int CREDENTIAL_FLUSH_MS = 2000;
 }  // namespace
 
@@ -116,7 +114,7 @@ void Main::_load_qb_account() {
     const auto routes = account.find("use_query_routes");
     qb_use_query_routes = routes != account.end() && routes->is_boolean() && routes->get<bool>();
     QString stored;
-    qb_credentials->read(&stored, CREDENTIAL_READ_MS);
+    qb_credentials->read(&stored, settings.credential_read_ms);
     qb_token = stored;
     // An older account file kept the token itself; it moves to the credential store.
     const QString old_token = text_member(account, "token");

@@ -113,7 +113,7 @@ void Main::_qb_on_reply_finished(QNetworkReply* reply) {
     if (reply->property(TIMED_OUT).toBool()) {
         outcome = {QbOutcome::TimedOut, int(error)};
     } else if (reply->property(TOO_LARGE).toBool()) {
-        outcome = {QbOutcome::Other, int(error)};
+        outcome = {QbOutcome::Other, int(QNetworkReply::OperationCanceledError)};
     } else if (error == QNetworkReply::InsecureRedirectError || error == QNetworkReply::TooManyRedirectsError) {
         // A redirect we did not follow is no answer of the service, whatever its status line said.
         outcome = {QbOutcome::Other, int(error)};

@@ -48,6 +48,8 @@ MainSettings GameFixture::settings() const {
     MainSettings settings;
     settings.dirs.resource_dir = resources_.path();
     settings.dirs.data_dir = data_.path();
+    // Tests run side by side on one keyring: each fixture has an entry of its own.
+    settings.credential_service = QStringLiteral("Quillbay test ") + QFileInfo(data_.path()).fileName();
     return settings;
 }
 
