@@ -305,6 +305,41 @@ TEST_F(SaveImageTest, ViewImageOpensTheLevelPictureOrSaysThereIsNone) {
     expect_message(game, "No level image to view.", 1.4);
 }
 
+// ---- Discovery ----
+
+class DiscoveryTest : public SavedFixture {
+protected:
+    // Taps front items until the level is cleared, as a player would.
+    static void clear_level(Main& game) {
+        for (int taps = 0; taps < 1000 && !game.level_completed; ++taps)
+            for (std::int64_t c = 0; c < game.pantry_columns.size() && !game.level_completed; ++c)
+                game._on_pantry_item_pressed(c);
+        ASSERT_TRUE(game.level_completed);
+    }
+};
+
+TEST_F(DiscoveryTest, ClearingALevelDiscoversItsPictureAndSavesItReopeningDoesNot) {
+    write_picture(resource_dir(), "image_packs/default/1.png");
+    write_picture(resource_dir(), "image_packs/default/2.png");
+    Main& game = start_game();
+    ASSERT_EQ(game.current_level_image_path, "res://image_packs/default/1.png");
+    EXPECT_TRUE(game.discovered_image_paths.isEmpty()) << "starting a level discovers nothing";
+
+    clear_level(game);
+    EXPECT_EQ(game.discovered_image_paths, QStringList{"res://image_packs/default/1.png"});
+    EXPECT_EQ(read_save().value("discovered_image_paths").toStringList(),
+              QStringList{"res://image_packs/default/1.png"});
+
+    // Level 2 is opened and left unfinished; reopening cleared level 1 discovers nothing more.
+    game._on_next_pressed();
+    ASSERT_EQ(game.current_level_image_path, "res://image_packs/default/2.png");
+    game._on_previous_pressed();
+    ASSERT_EQ(game.complete_title_label->text(), "Already Organized");
+    EXPECT_EQ(game.discovered_image_paths, QStringList{"res://image_packs/default/1.png"});
+    EXPECT_EQ(read_save().value("discovered_image_paths").toStringList(),
+              QStringList{"res://image_packs/default/1.png"});
+}
+
 // ---- The Gallery menu ----
 
 class GalleryTest : public SavedFixture {

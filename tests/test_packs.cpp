@@ -45,6 +45,16 @@ TEST(PackRules, CleaningTitlesAndStarters) {
               (QStringList{"starter-fruits", "default", "5"}));
 }
 
+TEST(PackRules, LongIdListsKeepTheFirstOfEachIdInOrder) {
+    // A long-time player's list: 60,000 entries, each id four times in differing spellings.
+    QVariantList saved;
+    QStringList expected;
+    for (int i = 0; i < 15000; ++i) expected.append(QStringLiteral("pack_%1").arg(i));
+    for (const char* form : {"pack_%1", " PACK_%1", "Pack %1", "pack_%1"})
+        for (int i = 0; i < 15000; ++i) saved.append(QString::fromLatin1(form).arg(i));
+    EXPECT_EQ(_normalize_pack_id_list(saved), expected);
+}
+
 TEST(PackRules, CodePointOrderAndPathResolution) {
     QStringList paths = {QString::fromUcs4(U"res://a/\U0001F34E.png"), QString::fromUcs4(U"res://a/\uFF5E.png"),
                          "res://a/B.png", "res://a/a.png"};

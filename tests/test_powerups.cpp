@@ -134,8 +134,21 @@ TEST_F(PowerupTest, EveryRefusalShowsItsMessageAndChangesNothing) {
              g.basket_items = {item(50, "bread")};
          },
          &Main::_on_powerup_labels, "No exposed items to label.", 1.2},
+        // With neither a charge nor anything to act on, the used-up answer comes first.
+        {"hint, no charge and the shelves empty",
+         [](Main& g) {
+             g.labels_charge = 0;
+             g.pantry_columns = {Column{}, Column{}};
+         },
+         &Main::_on_powerup_labels, "No Pantry Hints left this level.", 1.4},
         {"rearrange, no charge", [](Main& g) { g.rearranger_charge = 0; }, &Main::_on_powerup_rearranger,
          "Shelf Rearranger used.", 1.3},
+        {"rearrange, no charge and no column of two",
+         [](Main& g) {
+             g.rearranger_charge = 0;
+             g.pantry_columns = {Column{item(1, "bread")}, Column{}};
+         },
+         &Main::_on_powerup_rearranger, "Shelf Rearranger used.", 1.3},
         {"rearrange, no column of two",
          [](Main& g) { g.pantry_columns = {Column{item(1, "bread")}, Column{}, Column{item(2, "canned")}}; },
          &Main::_on_powerup_rearranger, "No column to shuffle.", 1.3},
@@ -144,6 +157,8 @@ TEST_F(PowerupTest, EveryRefusalShowsItsMessageAndChangesNothing) {
              g.vacuum_charge = 0;
              put_in_bin(g, "bread", {item(60, "bread")});
          },
+         &Main::_on_powerup_vacuum, "Vacuum used.", 1.3},
+        {"undo, no charge and nothing in an open bin", [](Main& g) { g.vacuum_charge = 0; },
          &Main::_on_powerup_vacuum, "Vacuum used.", 1.3},
         {"undo, only a completed bin holds items",
          [](Main& g) { put_in_bin(g, "canned", {item(60, "canned")}, true); }, &Main::_on_powerup_vacuum,
@@ -313,6 +328,18 @@ TEST_F(PowerupTest, RearrangePicksAColumnWithOneDrawAndKeepsItsFront) {
     expect_message(game, "Shelf Rearranger used.", 1.3);
 }
 
+TEST_F(PowerupTest, RearrangeOverOneCandidateStillDrawsItsIndex) {
+    // Every later draw of the level (the sort pops' places) shifts with the pick, one or many.
+    Main& game = board({{item(1, "bread")}, {item(2, "canned"), item(3, "pasta"), item(4, "bread")}, {}});
+    game.rng.seed(77);
+    Rng expected = game.rng;
+    expected.next_u64();
+    game._on_powerup_rearranger();
+    EXPECT_EQ(game.rearranger_charge, 0);
+    EXPECT_EQ(game.pantry_columns[1].last().uid, 4);
+    EXPECT_EQ(game.rng.next_u64(), expected.next_u64()) << "one draw for the one candidate";
+}
+
 TEST_F(PowerupTest, ShufflesOfTheLongColumnReorderItsHiddenItems) {
     // The reorder comes from the process-wide source: over a few levels' worth of tries the
     // hidden part of a six-item column must come out in another order at least once.
@@ -326,6 +353,38 @@ TEST_F(PowerupTest, ShufflesOfTheLongColumnReorderItsHiddenItems) {
         EXPECT_EQ(game.pantry_columns[1].last().uid, 15);
     }
     EXPECT_TRUE(reordered);
+}
+
+// ---- Charges and level starts ----
+
+TEST_F(PowerupTest, EveryLevelStartGivesEachPowerupItsChargeBack) {
+    Main& game = make_game();
+    game.highest_level = 5;
+    game._start_level(2);
+    const std::function<void()> starts[] = {[&game] { game._on_restart_pressed(); },
+                                            [&game] { game._on_next_pressed(); },
+                                            [&game] { game._on_previous_pressed(); }};
+    for (const auto& start : starts) {
+        // Spend all three: Undo needs an item in an open bin, so one is sorted first.
+        game._on_pantry_item_pressed(0);
+        game._on_powerup_labels();
+        game._on_powerup_rearranger();
+        game._on_powerup_vacuum();
+        ASSERT_EQ(game.labels_charge + game.rearranger_charge + game.vacuum_charge, 0);
+
+        start();
+        SCOPED_TRACE(game.current_level);
+        EXPECT_EQ(game.labels_charge, 1);
+        EXPECT_EQ(game.rearranger_charge, 1);
+        EXPECT_EQ(game.vacuum_charge, 1);
+        EXPECT_EQ(powerup_text(game, 0), "Hint (1)");
+        EXPECT_EQ(powerup_text(game, 2), "Rearrange (1)");
+        EXPECT_EQ(powerup_text(game, 3), "Undo (1)");
+        game._on_pantry_item_pressed(0);
+        game._on_powerup_vacuum();
+        expect_message(game, "Vacuum returned an item.", 1.4);
+        game._start_level(game.current_level, true);
+    }
 }
 
 // ---- Undo ----

@@ -304,6 +304,35 @@ TEST_F(RevealTest, ACompletedBinUncoversAStripAnnouncesItselfAndStartsItsExit) {
     EXPECT_EQ(game.exiting_bin_panels.size(), 1);
 }
 
+// ---- Reopening a cleared level ----
+
+TEST_F(RevealTest, ReopeningAClearedLevelUncoversTheWholePictureAtOnce) {
+    Main& game = make_game();
+    game.completed_level_ids = {"1"};
+    game.highest_level = 3;
+    game._start_level(2);  // played: covered, one strip uncovered and still sliding
+    ASSERT_FALSE(game.level_completed);
+    const QList<QPointer<Panel>> strips(game.reveal_strips.cbegin(), game.reveal_strips.cend());
+    ASSERT_GE(strips.size(), 3);
+    game._reveal_next_strip();
+    for (const auto& strip : strips) EXPECT_TRUE(strip->isVisible());
+
+    game._on_previous_pressed();  // cleared level 1: no overlay of its own
+    ASSERT_TRUE(game.level_completed);
+    EXPECT_EQ(game.complete_title_label->text(), "Already Organized");
+    EXPECT_EQ(game.reveal_strips_done, strips.size());
+    for (const auto& strip : strips) {
+        ASSERT_FALSE(strip.isNull());
+        EXPECT_FALSE(strip->isVisible());
+    }
+    // Beside the board, the level's own colour shows uncovered.
+    const QColor shown = scene_image(game).pixelColor(718, 640);
+    const QColor own = to_qcolor(_fallback_background_color(1));
+    EXPECT_NEAR(shown.red(), own.red(), 1);
+    EXPECT_NEAR(shown.green(), own.green(), 1);
+    EXPECT_NEAR(shown.blue(), own.blue(), 1);
+}
+
 // ---- The completion panel ----
 
 TEST_F(RevealTest, AClearedLevelShowsTheCompletionPanelWithItsTexts) {
