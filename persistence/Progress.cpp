@@ -1,9 +1,11 @@
 // The progress save file.
 #include "persistence/Progress.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 
+#include "persistence/Files.h"
 #include "scripts/Main.h"
 
 namespace nookery {
@@ -33,9 +35,12 @@ QByteArray progress_file_text(const ProgressRecord& record) {
 
 QStringList normalize_completed_ids(const QVariantList& entries) {
     QStringList ids;
+    QSet<std::int64_t> seen;  // a long-time player's list is tens of thousands long
     for (const QVariant& entry : entries) {
-        const QString key = QString::number(variant_to_int64(entry));
-        if (key != QLatin1String("0") && !ids.contains(key)) ids.append(key);
+        const std::int64_t level = variant_to_int64(entry);
+        if (level == 0 || seen.contains(level)) continue;
+        seen.insert(level);
+        ids.append(QString::number(level));
     }
     return ids;
 }
@@ -72,10 +77,16 @@ void clamp_levels(ProgressRecord& record) {
 }
 
 void Main::_load_progress() {
-    QFile file(settings.dirs.data_dir + "/" + SAVE_PATH);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return;
-    const Json parsed = parse_json(file.readAll());
-    if (parsed.is_discarded() || !parsed.is_object()) return;
+    const QString path = settings.dirs.data_dir + "/" + SAVE_PATH;
+    remove_save_leftovers(settings.dirs.data_dir, SAVE_PATH);
+    const FileRead read = read_regular_file(path, MAX_SAVE_FILE_BYTES);
+    if (read.outcome == FileReadOutcome::Missing || read.outcome == FileReadOutcome::NotRegular) return;
+    const Json parsed = read.outcome == FileReadOutcome::Read ? parse_json(read.bytes) : Json(Json::value_t::discarded);
+    if (parsed.is_discarded() || !parsed.is_object()) {
+        // The first level start overwrites it; one copy aside lets the progress be recovered.
+        move_aside(path, path + UNREADABLE_SAVE_SUFFIX);
+        return;
+    }
 
     ProgressRecord record = read_progress_members(parsed);
     clamp_levels(record);
@@ -96,17 +107,24 @@ void Main::_save_progress() {
     record.active_pack_ids = _current_active_pack_ids();
     record.discovered_image_paths = discovered_image_paths;
     record.saved_gallery_paths = saved_gallery_paths;
-    for (const QVariant& id : completed_level_ids) record.completed_level_ids.append(id.toString());
+    // The file holds level numbers, whatever form a cloud save gave the entries in memory.
+    for (const QVariant& id : completed_level_ids) record.completed_level_ids.append(QString::number(variant_to_int64(id)));
     record.level_penalty = level_penalty;
     record.best_streak = best_streak;
     record.combo_score = combo_score;
 
     // Written to a temporary file and renamed over the old one, so a crash or a full disk never
     // leaves a truncated save; a write that fails is skipped like one that cannot open.
-    QSaveFile file(settings.dirs.data_dir + "/" + SAVE_PATH);
+    const QString path = settings.dirs.data_dir + "/" + SAVE_PATH;
+    if (!may_save_over(path)) return;
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return;
     const QByteArray text = progress_file_text(record);
     if (file.write(text) != text.size() || !file.commit()) return;
+    // QSaveFile syncs the file before its rename but not the folder that records the rename:
+    // without this a power loss could bring back the save before. Through a link, the folder
+    // that changed is the target's.
+    sync_directory(QFileInfo(QFileInfo(path).canonicalFilePath()).path());
 
     if (!qb_token.isEmpty() && qb_pending_request.isEmpty() && _qb_device_linked()) _qb_upload_cloud_save();
 }

@@ -3,12 +3,17 @@
 // code-point order, read leniently.
 #include <cstdint>
 
+#include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include "persistence/Json.h"
 
 namespace nookery {
+
+// An unreadable save is moved to its name with this suffix before a save can replace it; a later
+// unreadable save replaces that copy.
+inline const QString UNREADABLE_SAVE_SUFFIX = QStringLiteral(".unreadable");
 
 struct ProgressRecord {
     std::int64_t current_level = 1;
