@@ -18,7 +18,8 @@ const BinState* BinStates::find(const QString& id) const {
 }
 
 std::uint64_t level_seed(std::int64_t level) {
-    return static_cast<std::uint64_t>(level * 7919 + 104729);
+    // In unsigned arithmetic, which wraps by definition: levels reach the edge of 64 bits.
+    return static_cast<std::uint64_t>(level) * 7919u + 104729u;
 }
 
 std::int64_t level_column_count(std::int64_t item_count, std::int64_t layer_cap) {

@@ -76,7 +76,9 @@ void Main::_complete_level() {
     _mark_level_completed(current_level);
     _mark_current_image_discovered();
     _reveal_all_strips();
-    if (current_level >= highest_level) highest_level = current_level + 1;
+    // The largest level has no level after it to open.
+    if (current_level >= highest_level)
+        highest_level = current_level < std::numeric_limits<std::int64_t>::max() ? current_level + 1 : current_level;
     if (complete_title_label) complete_title_label->setText(QStringLiteral("Nookery!"));
     if (complete_body_label)
         complete_body_label->setText(QStringLiteral("Level %1 sorted.\nPenalty: %2\nEverything has a place.")
@@ -108,17 +110,23 @@ void Main::_show_completed_level_state() {
 QString Main::_completed_key(std::int64_t level) const { return QString::number(level); }
 
 bool Main::_is_level_completed(std::int64_t level) const {
-    const QString key = _completed_key(level);
-    for (const QVariant& entry : completed_level_ids) {
+    // Sharing its data with the copy the index was read from means the list is unchanged.
+    if (completed_level_index_source.constData() != completed_level_ids.constData() ||
+        completed_level_index_source.size() != completed_level_ids.size()) {
+        completed_level_index.clear();
         // Texts read as decimal integers, numbers cut to their integer part; 0 matches no level.
-        const std::int64_t value = variant_to_int64(entry);
-        if (value != 0 && QString::number(value) == key) return true;
+        for (const QVariant& entry : completed_level_ids) completed_level_index.insert(variant_to_int64(entry));
+        completed_level_index.remove(0);
+        completed_level_index_source = completed_level_ids;
     }
-    return false;
+    return completed_level_index.contains(level);
 }
 
 void Main::_mark_level_completed(std::int64_t level) {
-    if (!_is_level_completed(level)) completed_level_ids.append(_completed_key(level));
+    if (_is_level_completed(level)) return;
+    completed_level_ids.append(_completed_key(level));
+    completed_level_index.insert(level);
+    completed_level_index_source = completed_level_ids;
 }
 
 // ---- Level navigation ----
@@ -130,6 +138,7 @@ void Main::_on_previous_pressed() {
 }
 
 void Main::_on_next_pressed() {
+    if (current_level == std::numeric_limits<std::int64_t>::max()) return;  // no level lies beyond
     const bool unfinished = !level_completed && !(complete_panel && !complete_panel->isHidden());
     if (unfinished && current_level + 1 > highest_level) {
         _show_message(QStringLiteral("Finish this pantry first."), 1.4);
