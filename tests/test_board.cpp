@@ -14,6 +14,7 @@
 #include <QGraphicsProxyWidget>
 #include <QTimer>
 
+#include "tests/ScreenView.h"
 #include "tests/TestSupport.h"
 #include "ui/Widgets.h"
 
@@ -283,6 +284,56 @@ TEST_F(BoardTest, ManyBinsMakeTheRowScroll) {
     EXPECT_GE(game.bins_row->width(), 8 * 140 - 8);
     EXPECT_EQ(game.bin_panels.value("nuts")->x(), 7 * 140);
     for (Panel* panel : game.bin_panels) EXPECT_EQ(panel->height(), std::max(170, game.bins_row->height()));
+}
+
+TEST_F(BoardTest, TheBinsRowScrollsByDragAndATapOnSortHereStillSorts) {
+    const QStringList ids{"baking", "bread", "breakfast", "candy", "canned", "condiments", "drinks", "nuts"};
+    QList<Column> columns;
+    for (int i = 0; i < ids.size(); ++i) columns.append(column_of(2, 10 * (i + 1), ids[i]));
+    Main& game = board(columns, ids);
+    ScreenView screen(game);
+    QScrollBar* bar = game.bins_scroll->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    auto sort_here = [&game](const QString& id) {
+        return game.bin_panels.value(id)->findChild<QPushButton*>(QStringLiteral("SortHere"));
+    };
+
+    screen.tap(screen.centre(sort_here("baking")));
+    EXPECT_EQ(game.bin_states.find("baking")->filled, 1) << "a tap presses the button";
+
+    // Dragged by a bin's crate, the row follows the hand to the bins beyond the fifth.
+    const QPointF crate = screen.centre(game.bin_panels.value("candy")) - QPointF(0, 40);
+    screen.drag(crate, crate - QPointF(300, 0));
+    EXPECT_GT(bar->value(), 200);
+
+    // A drag that starts on a button scrolls and does not press it.
+    bar->setValue(0);
+    drain_events();
+    const QPointF on_button = screen.centre(sort_here("bread"));
+    screen.drag(on_button, on_button - QPointF(300, 0));
+    EXPECT_GT(bar->value(), 200);
+    for (const QString& id : ids) EXPECT_EQ(game.bin_states.find(id)->filled, id == "baking") << id.toStdString();
+}
+
+TEST_F(BoardTest, TheShelfRowScrollsByDragWhenItHoldsMoreColumnsThanItShows) {
+    QList<Column> columns;
+    for (int c = 0; c < 12; ++c) columns.append(column_of(1, 10 * (c + 1), c % 2 ? "canned" : "bread"));
+    Main& game = board(columns);
+    ScreenView screen(game);
+    QScrollBar* bar = game.pantry_scroll->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+
+    // By a column's empty upper part: the tiles stand at its bottom.
+    const QList<Panel*> panels = column_panels(game);
+    const QPointF upper = QPointF(panels[4]->mapTo(game.root_control, QPoint(43, 30)));
+    screen.drag(upper, upper - QPointF(300, 0));
+    EXPECT_GT(bar->value(), 200);
+    EXPECT_EQ(count_items(game.pantry_columns), 12) << "nothing sorted by the drag";
+
+    Panel* front = tile_with_uid(column_panels(game)[8], 90);
+    ASSERT_NE(front, nullptr);
+    screen.tap(screen.centre(front));
+    EXPECT_TRUE(game.pantry_columns[8].isEmpty()) << "a tap on a front tile still sorts it";
 }
 
 TEST_F(BoardTest, AnExitingBinKeepsItsPlaceThroughRebuildsThenTheRowClosesUp) {

@@ -5,8 +5,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QScroller>
-#include <QScrollerProperties>
 #include <QVBoxLayout>
 
 #include "scripts/Main.h"
@@ -86,19 +84,8 @@ void Main::_build_content_menu_panel() {
     style_scroll_bar(content_menu_scroll->verticalScrollBar());
     style_scroll_bar(content_menu_scroll->horizontalScrollBar());
 
-    // Dragging scrolls the list, with the primary mouse button and with a finger (touches that
-    // no widget takes arrive as mouse presses); the wheel scrolls it as in any scroll area.
-    QScroller::grabGesture(content_menu_scroll->viewport(), QScroller::LeftMouseButtonGesture);
-    QScroller* scroller = QScroller::scroller(content_menu_scroll->viewport());
-    QScrollerProperties properties = scroller->scrollerProperties();
-    properties.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
-                               QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
-    properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
-                               QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
-    // Presses reach the list's entries at once (a thumbnail opens on the press itself); a press
-    // that turns into a drag is taken back from the entry when the scrolling starts.
-    properties.setScrollMetric(QScrollerProperties::MousePressEventDelay, 0.0);
-    scroller->setScrollerProperties(properties);
+    // Dragging scrolls the list, and the wheel as in any scroll area.
+    enable_drag_scrolling(content_menu_scroll);
 
     auto* close = new QPushButton(QStringLiteral("Close"), content_menu_panel);
     place_fraction(close, size, 0.30, 0.70, 0.895, 0.975);

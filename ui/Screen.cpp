@@ -3,6 +3,7 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -44,6 +45,13 @@ public:
     }
 };
 
+// The scrolled row takes the presses that no entry takes: the window then sends it the rest of
+// the drag, which scrolls the row.
+class DraggableRow : public QWidget {
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+};
+
 // spacing < 0: the row gets no layout; its owner places the entries (the bins row does, so that
 // an exiting bin can keep its place while its animation moves it).
 QScrollArea* sideways_row(QWidget* parent, const QString& name, int spacing, QWidget** row_out) {
@@ -59,8 +67,10 @@ QScrollArea* sideways_row(QWidget* parent, const QString& name, int spacing, QWi
         "QScrollArea > QWidget > QWidget { background: transparent; }"));
     area->viewport()->setAutoFillBackground(false);
     area->viewport()->installEventFilter(new SidewaysWheel(area));
+    // The way a touch-screen player scrolls: the bins beyond the fifth are reached by a drag.
+    enable_drag_scrolling(area);
     style_scroll_bar(area->horizontalScrollBar());
-    auto* row = new QWidget;
+    auto* row = new DraggableRow;
     row->setAutoFillBackground(false);
     if (spacing >= 0) {
         auto* layout = new QHBoxLayout(row);

@@ -7,6 +7,9 @@
 #include <QTextLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QScroller>
+#include <QScrollerProperties>
 
 namespace nookery {
 
@@ -198,6 +201,20 @@ void set_text_look(QLabel* label, int pixel_size, Color color) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, to_qcolor(color));
     label->setPalette(palette);
+}
+
+void enable_drag_scrolling(QScrollArea* area) {
+    QScroller::grabGesture(area->viewport(), QScroller::LeftMouseButtonGesture);
+    QScroller* scroller = QScroller::scroller(area->viewport());
+    QScrollerProperties properties = scroller->scrollerProperties();
+    properties.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
+                               QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
+    properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
+                               QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
+    // A delayed press would make a tile or a thumbnail answer late; the scroller takes a press
+    // back from its widget when the drag starts instead.
+    properties.setScrollMetric(QScrollerProperties::MousePressEventDelay, 0.0);
+    scroller->setScrollerProperties(properties);
 }
 
 void place_fraction(QWidget* child, QSizeF parent, double left, double right, double top, double bottom) {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QWidget>
 
+class QScrollArea;
 class QTextLayout;
 
 #include "ui/Style.h"
@@ -95,6 +96,11 @@ void swallow_taps(Panel* panel);
 QLabel* make_text(QWidget* parent, const QString& text, int pixel_size,
                   Color color = TEXT_CREAM, Qt::Alignment align = Qt::AlignCenter);
 void set_text_look(QLabel* label, int pixel_size, Color color);
+
+// Press-and-drag scrolls the area, with the primary mouse button and with a finger (touches that
+// no widget takes arrive as mouse presses). Presses still reach the entries at once, so a tap
+// on a button presses it; a press that turns into a drag is taken back from the entry.
+void enable_drag_scrolling(QScrollArea* area);
 
 // Places a child by fractions of its parent's size.
 void place_fraction(QWidget* child, QSizeF parent, double left, double right, double top, double bottom);
