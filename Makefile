@@ -1,9 +1,10 @@
-# Thin wrapper over CMake: `make run` plays the game, `make test` runs every test.
+# Thin wrapper over CMake: `make run` plays the game, `make test` runs every test (with a keyring
+# of its own), `make run-local` plays against a local Quillbay service.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test server clean
+.PHONY: all deps configure build run run-local test server clean
 
 all: build
 
@@ -16,17 +17,28 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: deps
+# Stops a target that opens a window when there is nowhere to show it.
+define need_display
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
-	  echo "make run: no display (DISPLAY and WAYLAND_DISPLAY are unset); try: xvfb-run -a -s '-screen 0 1280x1024x24' make run"; \
+	  echo "make $@: no display (DISPLAY and WAYLAND_DISPLAY are unset); try: xvfb-run -a -s '-screen 0 1280x1024x24' make $@"; \
 	  exit 2; \
 	fi
+endef
+
+run: deps
+	$(need_display)
 	@$(MAKE) --no-print-directory build
 	@$(BUILD_DIR)/nookery
 
+# The game against a local service of its own, with its own settings, data and keyring.
+run-local: deps
+	$(need_display)
+	@$(MAKE) --no-print-directory build
+	@bash tools/run-local.sh $(BUILD_DIR)
+
 test: build
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp \
-	  ctest --output-on-failure -j $(JOBS)
+	  $(CURDIR)/tools/with-test-keyring.sh ctest --output-on-failure -j $(JOBS)
 
 server: build
 	@$(BUILD_DIR)/server/quillbay-server --packs server/sample_packs

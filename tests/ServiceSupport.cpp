@@ -1,5 +1,9 @@
 #include "tests/ServiceSupport.h"
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -112,6 +116,12 @@ std::unique_ptr<QuillbayServer> QuillbayServer::start(QStringList extra_args, QS
     QProcess& process = *server->process_;
     // A file keeps the log current without the event loop having to read a pipe.
     process.setStandardErrorFile(server->folder_.filePath(QStringLiteral("server.log")));
+    // A test that crashes or is killed must not leave its server running.
+    const pid_t test_pid = getpid();
+    process.setChildProcessModifier([test_pid] {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != test_pid) _exit(1);
+    });
     process.start(binary, args);
     if (!process.waitForStarted(5000)) return fail("cannot start " + binary + ": " + process.errorString());
 

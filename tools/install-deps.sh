@@ -12,7 +12,8 @@ PACKAGES=(
   libgtest-dev libcpp-httplib-dev
   ca-certificates openssl
   fonts-dejavu-core fonts-noto-color-emoji
-  xvfb xauth xdotool dbus-daemon gnome-keyring libsecret-tools
+  xvfb xauth xdotool
+  dbus-daemon dbus-bin gnome-keyring libsecret-tools  # tools/with-test-keyring.sh: dbus-run-session, dbus-send, secret-tool
 )
 
 missing=()
