@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("nookery"));
     QApplication::setApplicationDisplayName(nookery::QB_APP_LABEL);
+    nookery::apply_game_style(app);
 
     nookery::MainSettings settings;
     settings.dirs.resource_dir = nookery::find_resource_dir(QCoreApplication::applicationDirPath());

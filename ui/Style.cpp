@@ -2,6 +2,8 @@
 
 #include "ui/Palette.h"
 
+#include <QApplication>
+#include <QStyleFactory>
 #include <QVariant>
 
 Q_DECLARE_METATYPE(nookery::ButtonLooks)
@@ -102,6 +104,42 @@ QPushButton* _make_button(const QString& text, QWidget* parent) {
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     _style_button(button, STANDARD_BUTTON_FILL, STANDARD_BUTTON_BORDER);
     return button;
+}
+
+QPalette game_palette() {
+    const QColor window = to_qcolor(SCREEN_BACKDROP);
+    const QColor base = to_qcolor({0.20, 0.12, 0.06});
+    const QColor button = to_qcolor({0.42, 0.27, 0.15});
+    const QColor text = to_qcolor(TEXT_CREAM);
+    const QColor gold = to_qcolor({0.92, 0.74, 0.40});
+    QPalette palette(button, window);  // derives the bevel shades from the button colour
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::Base, base);
+        palette.setColor(group, QPalette::AlternateBase, to_qcolor({0.26, 0.16, 0.09}));
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::ButtonText, text);
+        palette.setColor(group, QPalette::BrightText, Qt::white);
+        palette.setColor(group, QPalette::PlaceholderText, to_qcolor(DIM_TEXT));
+        palette.setColor(group, QPalette::Highlight, gold);
+        palette.setColor(group, QPalette::HighlightedText, base);
+        palette.setColor(group, QPalette::Link, gold);
+        palette.setColor(group, QPalette::LinkVisited, to_qcolor({0.80, 0.62, 0.36}));
+        palette.setColor(group, QPalette::ToolTipBase, base);
+        palette.setColor(group, QPalette::ToolTipText, text);
+    }
+    const QColor dim = to_qcolor({0.68, 0.58, 0.48});
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, dim);
+    palette.setColor(QPalette::Disabled, QPalette::Button, to_qcolor({0.30, 0.20, 0.12}));
+    palette.setColor(QPalette::Disabled, QPalette::Base, window);
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, to_qcolor({0.45, 0.36, 0.22}));
+    return palette;
+}
+
+void apply_game_style(QApplication& app) {
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+    app.setPalette(game_palette());
 }
 
 }  // namespace nookery

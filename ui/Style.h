@@ -1,11 +1,14 @@
 #pragma once
 // The looks every widget of the game is drawn with: one rounded-rectangle style and two button
 // looks.
+#include <QPalette>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QString>
 
 #include "core/Color.h"
+
+class QApplication;
 
 namespace nookery {
 
@@ -44,6 +47,11 @@ inline constexpr Color TEXT_CREAM{0.96, 0.90, 0.78};
 QPushButton* _make_button(const QString& text, QWidget* parent = nullptr);
 
 QString css_color(Color c);
+
+// The toolkit's own look for everything the game does not style itself (plain buttons, inputs):
+// Fusion with a dark palette in the game's browns, so that look sits on the dark brown screen.
+QPalette game_palette();
+void apply_game_style(QApplication& app);
 
 // A slim bar in the surfaces' golden border colour, for every scrolling region.
 void style_scroll_bar(QScrollBar* bar);
