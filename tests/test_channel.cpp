@@ -42,9 +42,15 @@ TEST_F(ChannelTest, ARequestWhileOneRunsIsRefusedAndLost) {
     game._qb_fetch_packs_catalog();
     EXPECT_EQ(message(game), "Server request already running: health");
     EXPECT_EQ(game.qb_last_status, "Connecting: health");
+    // A refused sign-in keeps its own status and the e-mail it was given.
+    game._qb_login("busy@example.com", "pw");
+    EXPECT_EQ(message(game), "Server request already running: health");
+    EXPECT_EQ(game.qb_last_status, "Signing in...");
+    EXPECT_EQ(game.qb_email, "busy@example.com");
     ASSERT_TRUE(wait_idle(game));
     drain_events();
     EXPECT_EQ(logged(*server, "/packs"), 0);
+    EXPECT_EQ(logged(*server, "/auth/login"), 0);
     // A health check or an upload asked for while busy is skipped without a word.
     game._qb_check_health();
     game._show_message("before", 2);
@@ -171,20 +177,22 @@ TEST_F(ChannelTest, HostileBodiesGiveAReadingOrAFailureNeverACrash) {
     struct Case {
         const char* name;
         QByteArray body;
+        const char* status;  // how the status line begins
     } cases[] = {
-        {"deep member", "{\"ok\":true,\"a\":" + deep + "}"},
-        {"deep error", "{\"error\":" + deep + "}"},
-        {"deep list", deep},
-        {"not UTF-8", "{\"ok\":true,\"x\":\"\xff\xfe\"}"},
-        {"huge numbers", R"({"ok":true,"n":123456789012345678901234567890,"m":-99999999999999999999999})"},
+        {"deep member", "{\"ok\":true,\"a\":" + deep + "}", "Connected to Quillbay"},
+        {"deep error", "{\"error\":" + deep + "}", "HTTP 200: "},
+        {"deep list", deep, "Bad server response: HTTP 200"},
+        {"not UTF-8", "{\"ok\":true,\"x\":\"\xff\xfe\"}", "Bad server response: HTTP 200"},
+        {"huge numbers", R"({"ok":true,"n":123456789012345678901234567890,"m":-99999999999999999999999})",
+         "Connected to Quillbay"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         game.qb_use_query_routes = true;  // no switch: every body is read
         scripted.reply(200, c.body);
         run(game, [&] { game._qb_check_health(); });
-        EXPECT_FALSE(game.qb_last_status.startsWith("Connecting")) << game.qb_last_status.toStdString();
-        EXPECT_LE(game.qb_last_response_excerpt.size(), 223 * 2);
+        EXPECT_TRUE(game.qb_last_status.startsWith(c.status)) << game.qb_last_status.toStdString();
+        EXPECT_LE(game.qb_last_response_excerpt.toUcs4().size(), 223);
     }
 }
 
