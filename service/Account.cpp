@@ -1,7 +1,5 @@
 // The Quillbay account session and the cloud save.
 #include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QSaveFile>
@@ -9,6 +7,7 @@
 #include <QSysInfo>
 #include <QTimer>
 
+#include "persistence/Files.h"
 #include "persistence/Json.h"
 #include "scripts/Main.h"
 #include "service/Credentials.h"
@@ -21,11 +20,9 @@ namespace {
 constexpr qint64 SMALL_FILE_LIMIT = 1024 * 1024;
 
 std::optional<QByteArray> read_small_file(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > SMALL_FILE_LIMIT) return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return file.read(SMALL_FILE_LIMIT);
+    FileRead read = read_regular_file(path, SMALL_FILE_LIMIT);
+    if (read.outcome != FileReadOutcome::Read) return std::nullopt;
+    return std::move(read.bytes);
 }
 
 bool write_whole_file(const QString& path, const QByteArray& bytes) {
