@@ -145,7 +145,7 @@ QuillbayServer::~QuillbayServer() { stop(); }
 
 QString QuillbayServer::data_dir() const { return folder_.filePath(QStringLiteral("data")); }
 
-void QuillbayServer::take_output() const {
+void QuillbayServer::take_output() {
     if (!process_) return;
     stdout_ += process_->readAllStandardOutput();
     if (!url_.isEmpty()) return;
@@ -153,7 +153,7 @@ void QuillbayServer::take_output() const {
         static const QByteArray prefix = "listening on ";
         // Only a whole line counts: the rest of it may still be on its way.
         if (line.startsWith(prefix) && stdout_.contains(line + '\n'))
-            const_cast<QuillbayServer*>(this)->url_ = QString::fromUtf8(line.mid(prefix.size()).trimmed());
+            url_ = QString::fromUtf8(line.mid(prefix.size()).trimmed());
     }
 }
 

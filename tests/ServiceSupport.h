@@ -50,13 +50,12 @@ public:
 
 private:
     QuillbayServer() = default;
-    void take_output() const;
+    void take_output();
 
     QTemporaryDir folder_;
     std::unique_ptr<QProcess> process_;
     QString url_;
-    mutable QByteArray stdout_;
-    mutable QByteArray stderr_;
+    QByteArray stdout_;
 };
 
 // A plain HTTP/1.1 server on 127.0.0.1 and a free port. Each request is read whole (request
