@@ -10,6 +10,9 @@ namespace nookery {
 namespace {
 
 const QString ARCHIVE_DIR = QStringLiteral("downloads");
+// Far more packs than any game is offered; the lookups below are linear, so a catalog of
+// millions would stall the game.
+constexpr std::size_t MAX_CATALOG_PACKS = 1000;
 
 // Ids come from the service: nothing that could name a folder outside our own.
 bool safe_pack_id(const QString& id) {
@@ -25,9 +28,10 @@ QString text_member(const nlohmann::json& object, const char* key) {
 
 void Main::_qb_apply_pack_catalog(const nlohmann::json& response) {
     const auto listed = response.find("packs");
-    const nlohmann::json packs =
-        listed != response.end() && listed->is_array() ? *listed : nlohmann::json::array();
-    for (const nlohmann::json& element : packs) {
+    static const nlohmann::json no_packs = nlohmann::json::array();
+    const nlohmann::json& packs = listed != response.end() && listed->is_array() ? *listed : no_packs;
+    for (std::size_t index = 0; index < packs.size() && index < MAX_CATALOG_PACKS; ++index) {
+        const nlohmann::json& element = packs[index];
         if (!element.is_object()) continue;
         const QString pack_id = _clean_pack_id(text_member(element, "slug"));
         if (!safe_pack_id(pack_id)) continue;

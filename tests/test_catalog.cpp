@@ -382,6 +382,16 @@ TEST_F(CatalogTest, ACatalogWithoutAPackArrayChangesNoPackButIsSaved) {
     }
 }
 
+TEST_F(CatalogTest, AHugeCatalogIsReadOnlyAsFarAsItsFirstThousandPacks) {
+    Main& game = game_with_default_pack();
+    Json packs = Json::array();
+    for (int i = 0; i < 5000; ++i) packs.push_back({{"slug", "pack_" + std::to_string(i)}});
+    game._qb_apply_pack_catalog(Json{{"packs", packs}});
+    EXPECT_EQ(game.image_packs.size(), 1001);
+    EXPECT_EQ(game.image_packs.last().id, "pack_999");
+    EXPECT_EQ(game.qb_download_queue.size(), 1000);
+}
+
 // ---- Against the service ----
 
 class CatalogServiceTest : public CatalogTest {
