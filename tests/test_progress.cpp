@@ -1,19 +1,32 @@
 // The progress save file: its exact form, and how leniently it is read.
 #include "tests/TestSupport.h"
 
+#include <limits>
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
+
+#include "persistence/Json.h"
 
 using namespace nookery;
 using namespace nookery::testing;
 
 namespace {
 
+constexpr std::int64_t MAX_LEVEL = std::numeric_limits<std::int64_t>::max();
+
+QByteArray nested_lists(int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); }
+
 class ProgressTest : public GameFixture {
 protected:
-    QByteArray saved() const {
-        QFile file(data_dir() + "/nookery_save.json");
+    QString save_path() const { return data_dir() + "/nookery_save.json"; }
+    QString aside_path() const { return data_dir() + "/nookery_save.json.unreadable"; }
+    QByteArray saved() const { return read_bytes(save_path()); }
+    static QByteArray read_bytes(const QString& path) {
+        QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     void write_save(const QByteArray& text) { write_text(data_dir(), "nookery_save.json", text); }
@@ -61,38 +74,208 @@ TEST_F(ProgressTest, WritesTheExactFileForm) {
 TEST_F(ProgressTest, ReadingCases) {
     struct Case {
         const char* name;
-        const char* file;  // nullptr: no file
+        std::optional<QByteArray> file;  // none: no file
         std::int64_t current, highest;
-        QStringList completed, packs, gallery;
+        QStringList completed, packs, gallery, discovered;
     };
+    const QString replacement = QString::fromUtf8("\uFFFD");
     const Case cases[] = {
-        {"missing file", nullptr, 1, 1, {}, {}, {}},
-        {"current alone", R"({"current_level": 7})", 7, 7, {}, {}, {}},
-        {"highest below current", R"({"current_level": 9, "highest_level": 4})", 9, 9, {}, {}, {}},
-        {"zero", R"({"current_level": 0})", 1, 1, {}, {}, {}},
-        {"negative", R"({"current_level": -3, "highest_level": 2})", 1, 2, {}, {}, {}},
-        {"real truncated", R"({"current_level": 3.9, "highest_level": "5"})", 3, 5, {}, {}, {}},
-        {"mixed completed", R"({"completed_level_ids": [1, "2", 2.0, "0", 0]})", 1, 1, {"1", "2"}, {}, {}},
+        {"missing file", std::nullopt, 1, 1, {}, {}, {}, {}},
+        {"current alone", R"({"current_level": 7})", 7, 7, {}, {}, {}, {}},
+        {"highest below current", R"({"current_level": 9, "highest_level": 4})", 9, 9, {}, {}, {}, {}},
+        {"zero", R"({"current_level": 0})", 1, 1, {}, {}, {}, {}},
+        {"negative", R"({"current_level": -3, "highest_level": 2})", 1, 2, {}, {}, {}, {}},
+        {"real truncated", R"({"current_level": 3.9, "highest_level": "5"})", 3, 5, {}, {}, {}, {}},
+        {"mixed completed", R"({"completed_level_ids": [1, "2", 2.0, "0", 0]})", 1, 1, {"1", "2"}, {}, {}, {}},
+        {"completed texts read as numbers", R"({"completed_level_ids": ["03", " 4", "+5", 6.9, "06", "x"]})", 1, 1,
+         {"3", "4", "5", "6"}, {}, {}, {}},
+        {"64-bit edges", R"({"current_level": 18446744073709551615,
+                             "completed_level_ids": [18446744073709551615, "9223372036854775807", -1]})",
+         MAX_LEVEL, MAX_LEVEL, {"9223372036854775807", "-1"}, {}, {}, {}},
         {"mixed packs", R"({"active_pack_ids": ["  Starter Fruits ", "starter_fruits", "", "Default"]})", 1, 1, {},
-         {"starter-fruits", "default"}, {}},
-        {"text instead of list", R"({"saved_gallery_paths": "res://x.png", "current_level": 2})", 2, 2, {}, {}, {}},
+         {"starter-fruits", "default"}, {}, {}},
+        {"text instead of list", R"({"saved_gallery_paths": "res://x.png", "current_level": 2})", 2, 2, {}, {}, {}, {}},
         {"gallery kept as is", R"({"saved_gallery_paths": ["res://a.png", "res://a.png"]})", 1, 1, {}, {},
-         {"res://a.png", "res://a.png"}},
-        {"a JSON list", R"([{"current_level": 5}])", 1, 1, {}, {}, {}},
-        {"not JSON", "current_level = 5", 1, 1, {}, {}, {}},
-        {"truncated JSON", R"({"current_level": 5, "highest)", 1, 1, {}, {}, {}},
+         {"res://a.png", "res://a.png"}, {}},
+        {"discovered kept as is", R"({"discovered_image_paths": ["res://b.png", " res://a.png", "res://b.png", 3]})",
+         1, 1, {}, {}, {}, {"res://b.png", " res://a.png", "res://b.png", "3"}},
+        {"huge numbers and lone surrogates",
+         R"({"current_level": 6, "highest_level": 1e400, "best_streak": -1e400,
+             "saved_gallery_paths": ["res://a\ud83c.png"], "discovered_image_paths": ["\udc00", "\ud83c\udf4e"]})",
+         6, MAX_LEVEL, {}, {}, {"res://a" + replacement + ".png"}, {replacement, QString::fromUtf8("\U0001F34E")}},
+        // Nested lists deep enough to overflow a recursive reader: the level and the rest survive,
+        // and the nested element reads as an empty text.
+        {"deeply nested member",
+         R"({"current_level": 7, "saved_gallery_paths": )" + nested_lists(50'000) + R"(, "completed_level_ids": ["2"]})",
+         7, 7, {"2"}, {}, {""}, {}},
+        {"a JSON list", R"([{"current_level": 5}])", 1, 1, {}, {}, {}, {}},
+        {"not JSON", "current_level = 5", 1, 1, {}, {}, {}, {}},
+        {"truncated JSON", R"({"current_level": 5, "highest)", 1, 1, {}, {}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(data_dir() + "/nookery_save.json");
-        if (c.file) write_save(c.file);
+        QFile::remove(save_path());
+        if (c.file) write_save(*c.file);
         Main& game = loaded();
         EXPECT_EQ(game.current_level, c.current);
         EXPECT_EQ(game.highest_level, c.highest);
         EXPECT_EQ(completed(), c.completed);
         EXPECT_EQ(game.saved_active_pack_ids, c.packs);
         EXPECT_EQ(game.saved_gallery_paths, c.gallery);
+        EXPECT_EQ(game.discovered_image_paths, c.discovered);
     }
+}
+
+TEST_F(ProgressTest, ADeeplyNestedFileStillStartsTheGame) {
+    write_save(R"({"current_level": 3, "highest_level": 4, "discovered_image_paths": [)" + nested_lists(100'000) +
+               R"(, "res://x.png"]})");
+    Main& game = start_game();
+    EXPECT_EQ(game.current_level, 3);
+    EXPECT_EQ(game.items_remaining, _level_item_count(3));
+    EXPECT_EQ(game.discovered_image_paths, (QStringList{"", "res://x.png"}));
+    EXPECT_TRUE(saved().contains("\"highest_level\": 4"));
+}
+
+TEST_F(ProgressTest, CompletedIdsAreWrittenAsLevelNumbers) {
+    Main& game = start_game();
+    // Forms a cloud save can bring; in memory they stay as they came.
+    const QVariantList held = {QString("07"), 7.9, true, qulonglong(18446744073709551615ull), QString(" 12"), qlonglong(3)};
+    game.completed_level_ids = held;
+    game._save_progress();
+    const Json file = parse_json(saved());
+    EXPECT_EQ(file["completed_level_ids"], Json::parse(R"(["7", "7", "1", "9223372036854775807", "12", "3"])"));
+    EXPECT_EQ(game.completed_level_ids, held);
+}
+
+TEST_F(ProgressTest, ALongListOfCompletedIdsKeepsItsOrderAndDropsRepeats) {
+    // A long-time player's file: 60,000 levels, newest first, with repeats in other forms.
+    constexpr int COUNT = 60'000;
+    Json ids = Json::array();
+    QStringList expected;
+    for (int level = COUNT; level >= 1; --level) {
+        ids.push_back(std::to_string(level));
+        expected.append(QString::number(level));
+        if (level % 1000 == 0) ids.push_back(double(level) + 0.5);
+        if (level % 999 == 0) ids.push_back("0" + std::to_string(level));
+    }
+    ids.push_back(COUNT + 1);
+    expected.append(QString::number(COUNT + 1));
+    Json file = {{"current_level", 2}, {"completed_level_ids", ids}};
+    write_save(QByteArray::fromStdString(file.dump()));
+
+    Main& game = loaded();
+    EXPECT_EQ(completed(), expected);
+    EXPECT_TRUE(game._is_level_completed(COUNT + 1));
+    EXPECT_FALSE(game._is_level_completed(COUNT + 2));
+    game._mark_level_completed(999);
+    game._mark_level_completed(COUNT + 2);
+    game._mark_level_completed(COUNT + 2);
+    EXPECT_EQ(game.completed_level_ids.size(), expected.size() + 1);
+    EXPECT_EQ(game.completed_level_ids.last().toString(), QString::number(COUNT + 2));
+}
+
+TEST_F(ProgressTest, UnreadableSavesAreKeptAsideOnce) {
+    const QByteArray good = R"({"current_level": 12, "highest_level": 12, "completed_level_ids": ["1"]})";
+    QByteArray flipped = good;
+    flipped[good.indexOf(':')] = ';';
+    struct Case {
+        const char* name;
+        QByteArray text;
+        qint64 size = -1;  // a sparse file of this size instead
+    };
+    const Case cases[] = {
+        {"a flipped byte", flipped},
+        {"a truncation", good.left(good.size() / 2)},
+        {"not an object", "[12]"},
+        {"larger than any save", {}, 64 * 1024 * 1024 + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.size >= 0) {
+            QFile big(save_path());
+            ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(big.resize(c.size));
+        } else {
+            write_save(c.text);
+        }
+        Main& game = start_game();
+        EXPECT_EQ(game.current_level, 1);
+        // The copy aside is the unreadable file, replacing any earlier one; a fresh save stands.
+        if (c.size >= 0) EXPECT_EQ(QFileInfo(aside_path()).size(), c.size);
+        else EXPECT_EQ(read_bytes(aside_path()), c.text);
+        EXPECT_TRUE(saved().contains("\"current_level\": 1"));
+        game_.reset();
+    }
+    // A readable file is read and leaves the copy aside alone.
+    write_save(good);
+    EXPECT_EQ(start_game().current_level, 12);
+    EXPECT_EQ(QFileInfo(aside_path()).size(), 64 * 1024 * 1024 + 1);
+}
+
+TEST_F(ProgressTest, ASavePathThatIsNoRegularFileIsNeitherReadNorMoved) {
+    // A FIFO would block a plain open for ever: the game must start all the same.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(save_path()).constData(), 0600), 0);
+    Main& game = start_game();
+    EXPECT_EQ(game.current_level, 1);
+    EXPECT_EQ(game.items_remaining, 24);
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(save_path()).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the FIFO stays where it was, unreplaced";
+    EXPECT_FALSE(QFile::exists(aside_path()));
+    game_.reset();
+
+    // Links: to a FIFO, to an endless device, to a folder; only read, never saved through here.
+    ASSERT_TRUE(QFile::rename(save_path(), data_dir() + "/fifo"));
+    const QString targets[] = {data_dir() + "/fifo", QStringLiteral("/dev/zero"), data_dir()};
+    for (const QString& target : targets) {
+        SCOPED_TRACE(target.toStdString());
+        QFile::remove(save_path());
+        ASSERT_TRUE(QFile::link(target, save_path()));
+        Main& again = loaded();
+        EXPECT_EQ(again.current_level, 1);
+        EXPECT_TRUE(QFileInfo(save_path()).isSymLink());
+        EXPECT_FALSE(QFile::exists(aside_path()));
+    }
+
+    // A save is never written through a link to something that is no file either.
+    QFile::remove(save_path());
+    ASSERT_TRUE(QFile::link(data_dir() + "/fifo", save_path()));
+    loaded()._save_progress();
+    ASSERT_EQ(::lstat(QFile::encodeName(data_dir() + "/fifo").constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+
+    // A link to a good save is followed.
+    QFile::remove(save_path());
+    write_text(data_dir(), "elsewhere.json", R"({"current_level": 5})");
+    ASSERT_TRUE(QFile::link(data_dir() + "/elsewhere.json", save_path()));
+    EXPECT_EQ(loaded().current_level, 5);
+}
+
+TEST_F(ProgressTest, StaleSaveLeftoversGoAtStartUp) {
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-120);
+    const auto make = [&](const QString& name, bool aged) {
+        write_text(data_dir(), name, "{}");
+        QFile file(data_dir() + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        if (aged) {
+            ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+    };
+    make("nookery_save.json.Ab3dE9", true);
+    make("nookery_save.json.q1w2e3", true);
+    make("nookery_save.json.Zz9yX8", false);  // perhaps another copy's save in flight
+    make("nookery_save.json.unreadable", true);
+    make("nookery_save.json.abc", true);
+    make("nookery_save.json.Ab3dE9.bak", true);
+    make("other_save.json.Ab3dE9", true);
+    ASSERT_TRUE(QDir(data_dir()).mkdir("nookery_save.json.Qq1Ww2"));
+
+    start_game();
+    QStringList left = QDir(data_dir()).entryList({"*save.json*"}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"nookery_save.json", "nookery_save.json.Ab3dE9.bak", "nookery_save.json.Qq1Ww2",
+                                 "nookery_save.json.Zz9yX8", "nookery_save.json.abc", "nookery_save.json.unreadable",
+                                 "other_save.json.Ab3dE9"}));
 }
 
 TEST_F(ProgressTest, UnknownMembersVanishAtTheNextSave) {
@@ -114,7 +297,8 @@ TEST_F(ProgressTest, AFileThatCannotBeWrittenIsSkipped) {
     game._on_restart_pressed();
     EXPECT_EQ(game._count_pantry_items(), 24);  // play goes on
     EXPECT_TRUE(QFileInfo(data_dir() + "/nookery_save.json").isDir());
-    EXPECT_EQ(QDir(data_dir()).entryList(QDir::Files | QDir::Hidden), QStringList{}) << "no temporary file left behind";
+    EXPECT_EQ(QDir(data_dir()).entryList({"nookery_save.json*"}, QDir::Files | QDir::Hidden), QStringList{})
+        << "no temporary file left behind";
 }
 
 TEST_F(ProgressTest, ASaveSurvivesARoundTrip) {
