@@ -40,6 +40,12 @@ test: build
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp \
 	  $(CURDIR)/tools/with-test-keyring.sh ctest --output-on-failure -j $(JOBS)
 
+.PHONY: bench
+bench: deps
+	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DNOOKERY_BUILD_BENCH=ON >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target nookery_bench
+	@QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bench/nookery_bench
+
 server: build
 	@$(BUILD_DIR)/server/quillbay-server --packs server/sample_packs
 

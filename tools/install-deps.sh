@@ -9,7 +9,7 @@ PACKAGES=(
   qtkeychain-qt6-dev libsecret-1-0
   libzip-dev nlohmann-json3-dev libsqlite3-dev libsodium-dev libssl-dev
   zipcmp zipmerge ziptool  # libzip's CMake package names these tools
-  libgtest-dev libcpp-httplib-dev
+  libgtest-dev libbenchmark-dev libcpp-httplib-dev
   ca-certificates openssl
   fonts-dejavu-core fonts-noto-color-emoji
   xvfb xauth xdotool
