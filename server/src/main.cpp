@@ -1,17 +1,15 @@
 // quillbay-server: the local Quillbay service (accounts, cloud saves, picture packs).
-#include <httplib.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sodium.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <thread>
 
+#include "http_server.h"
 #include "options.h"
 #include "packs.h"
 #include "service.h"
@@ -36,6 +34,15 @@ fs::path default_packs_dir() {
 
 std::string url_host(const std::string &bind) { return bind.find(':') != std::string::npos ? "[" + bind + "]" : bind; }
 
+// Every connection is a descriptor; take what the system allows.
+void raise_open_file_limit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
 int fail(const std::string &message) {
   std::cerr << "quillbay-server: " << message << std::endl;
   return 1;
@@ -56,14 +63,9 @@ int main(int argc, char **argv) {
   }
   if (sodium_init() < 0) return fail("libsodium failed to start");
 
-  // Signals are taken by one thread with sigwait; every thread started later
-  // inherits the mask, so none is interrupted in the middle of a request.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  // Broken connections show up as write errors, not as a signal that ends us.
   signal(SIGPIPE, SIG_IGN);
+  raise_open_file_limit();
 
   const fs::path data_dir = options.data_dir;
   std::error_code ec;
@@ -86,54 +88,43 @@ int main(int argc, char **argv) {
   quillbay::PackLibrary packs(packs_dir, data_dir / "pack-cache");
 
   const bool tls = !options.tls_cert.empty();
-  std::unique_ptr<httplib::Server> server;
-  if (tls) {
-    server = std::make_unique<httplib::SSLServer>(options.tls_cert.c_str(), options.tls_key.c_str());
-  } else {
-    server = std::make_unique<httplib::Server>();
-  }
-  if (!server->is_valid()) return fail("cannot use the TLS certificate or key");
-
   quillbay::ServiceConfig config;
   config.base = options.base;
   config.query_routes_only = options.query_routes_only;
   config.session_ttl_seconds = options.session_ttl_seconds;
+  config.hash_threads = static_cast<std::size_t>(options.hash_threads);
+  config.hash_queue = static_cast<std::size_t>(options.hash_queue);
+  config.signins_per_address_per_minute = options.signin_limit;
   config.version = QUILLBAY_VERSION;
   quillbay::Service service(config, *store, packs, std::cerr);
-  service.install(*server);
 
-  int port = options.port;
-  if (port == 0) {
-    port = server->bind_to_any_port(options.bind);
-  } else if (!server->bind_to_port(options.bind, port)) {
-    port = -1;
-  }
-  if (port <= 0) return fail("cannot listen on " + options.bind + ":" + std::to_string(options.port));
-
-  std::atomic<bool> finished{false};
-  std::atomic<bool> signalled{false};
-  std::thread signal_thread([&] {
-    int sig = 0;
-    sigwait(&stop_signals, &sig);
-    if (finished) return;  // woken by main after the server ended on its own
-    signalled = true;
-    // stop() is ignored until the accept loop runs, so repeat until it ends.
-    while (!finished) {
-      server->stop();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  });
+  quillbay::HttpConfig http;
+  http.bind = options.bind;
+  http.port = options.port;
+  http.tls_cert = options.tls_cert;
+  http.tls_key = options.tls_key;
+  http.threads = static_cast<int>(options.threads);
+  http.read_timeout = std::chrono::milliseconds(options.read_timeout_ms);
+  http.idle_timeout = std::chrono::milliseconds(options.idle_timeout_ms);
+  http.max_connections = static_cast<std::size_t>(options.max_connections);
+  http.max_connections_per_address = static_cast<std::size_t>(options.max_connections_per_address);
+  http.trusted_proxies = options.trusted_proxies;
+  quillbay::HttpServer server(
+      http, [&service](quillbay::Request req, std::function<void(quillbay::Response)> done) {
+        service.handle(std::move(req), std::move(done));
+      },
+      [&service](const quillbay::Request &req) { return service.body_limit(req); },
+      [&service](const quillbay::Request &req, int status) { service.log_answer(req, status); });
+  std::string error;
+  if (!server.listen(error)) return fail(error);
 
   std::cerr << "quillbay-server " << QUILLBAY_VERSION << ": packs from " << packs_dir.string() << ", data in "
             << data_dir.string() << std::endl;
-  std::cout << "listening on " << (tls ? "https://" : "http://") << url_host(options.bind) << ':' << port
+  std::cout << "listening on " << (tls ? "https://" : "http://") << url_host(options.bind) << ':' << server.port()
             << options.base << std::endl;
 
-  const bool clean = server->listen_after_bind();
-  finished = true;
-  if (!signalled) pthread_kill(signal_thread.native_handle(), SIGTERM);
-  signal_thread.join();
-  if (!signalled && !clean) return fail("the server stopped unexpectedly");
+  server.run();
+  service.stop();
   std::cerr << "quillbay-server: stopped" << std::endl;
   return 0;
 }

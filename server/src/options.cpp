@@ -30,6 +30,30 @@ std::optional<std::string> normalise_base(std::string base) {
   return base;
 }
 
+struct NumericOption {
+  const char *name;
+  std::int64_t Options::*field;
+  long long min;
+  long long max;
+};
+
+std::optional<NumericOption> numeric_option(const std::string &name) {
+  static const NumericOption kOptions[] = {
+      {"--read-timeout-ms", &Options::read_timeout_ms, 50, 3600 * 1000},
+      {"--idle-timeout-ms", &Options::idle_timeout_ms, 50, 3600 * 1000},
+      {"--max-connections", &Options::max_connections, 1, 1000000},
+      {"--max-connections-per-address", &Options::max_connections_per_address, 1, 1000000},
+      {"--threads", &Options::threads, 1, 256},
+      {"--hash-threads", &Options::hash_threads, 1, 256},
+      {"--hash-queue", &Options::hash_queue, 0, 100000},
+      {"--signin-limit", &Options::signin_limit, 1, 1000000},
+  };
+  for (const auto &option : kOptions) {
+    if (name == option.name) return option;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string usage_text() {
@@ -43,6 +67,15 @@ std::string usage_text() {
          "  --base PATH          path prefix of every route (default /quillbay/api/v1)\n"
          "  --query-routes-only  answer only <base>/index.php?route=...; clean URLs give 404\n"
          "  --session-ttl SECS   lifetime of a session (default 2592000, 30 days)\n"
+         "  --trusted-proxy ADDR a reverse proxy whose X-Forwarded-For names the client (repeatable)\n"
+         "  --read-timeout-ms N  time to send one whole request (default 10000)\n"
+         "  --idle-timeout-ms N  time a kept-alive connection may wait for its next request (default 5000)\n"
+         "  --max-connections N  open connections in all (default 8192) ...\n"
+         "  --max-connections-per-address N  ... and from one address (default 64)\n"
+         "  --threads N          threads answering requests (default 4)\n"
+         "  --hash-threads N     threads hashing passwords (default 2) ...\n"
+         "  --hash-queue N       ... and sign-ins that may wait for one (default 32; more get 503)\n"
+         "  --signin-limit N     sign-in and registration attempts per address per minute (default 30)\n"
          "  --help               show this text\n";
 }
 
@@ -84,6 +117,16 @@ ParsedOptions parse_options(const std::vector<std::string> &args) {
         return failure("--session-ttl needs a number of seconds from 1 to ten years");
       }
       options.session_ttl_seconds = ttl;
+    } else if (const auto numeric = numeric_option(name)) {
+      long long number = 0;
+      if (!value(text) || !parse_int(text, numeric->min, numeric->max, number)) {
+        return failure(name + " needs a number from " + std::to_string(numeric->min) + " to " +
+                       std::to_string(numeric->max));
+      }
+      options.*(numeric->field) = number;
+    } else if (name == "--trusted-proxy") {
+      if (!value(text) || text.empty()) return failure(name + " needs an address");
+      options.trusted_proxies.push_back(text);
     } else if (name == "--bind" || name == "--data" || name == "--packs" || name == "--tls-cert" ||
                name == "--tls-key" || name == "--base") {
       if (!value(text) || (text.empty() && name != "--base")) return failure(name + " needs a value");

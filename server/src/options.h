@@ -17,6 +17,15 @@ struct Options {
   std::string base = "/quillbay/api/v1";
   bool query_routes_only = false;
   std::int64_t session_ttl_seconds = 30LL * 24 * 3600;
+  std::vector<std::string> trusted_proxies;
+  std::int64_t read_timeout_ms = 10000;
+  std::int64_t idle_timeout_ms = 5000;
+  std::int64_t max_connections = 8192;
+  std::int64_t max_connections_per_address = 64;
+  std::int64_t threads = 4;
+  std::int64_t hash_threads = 2;
+  std::int64_t hash_queue = 32;
+  std::int64_t signin_limit = 30;
   bool help = false;
 };
 

@@ -43,9 +43,10 @@ class PackLibrary {
   std::optional<std::filesystem::path> archive(const PackInfo &pack, std::string &error);
 
   const std::filesystem::path &root() const { return root_; }
+  // The app folders, in name order.
+  std::vector<std::string> app_names() const;
 
  private:
-  std::vector<std::string> app_names() const;
 
   std::filesystem::path root_;
   std::filesystem::path cache_dir_;

@@ -1,15 +1,14 @@
 #include "service.h"
 
-#include <httplib.h>
 #include <sodium.h>
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "http_server.h"
 #include "text_util.h"
 
 namespace quillbay {
@@ -24,40 +23,26 @@ constexpr std::size_t kMaxNameChars = 64;
 constexpr std::size_t kMaxDeviceBytes = 200;
 constexpr std::size_t kMaxAppSlugBytes = 64;
 constexpr std::size_t kTokenBytes = 32;  // 256 bits
+// The game's saves are two levels deep and the body adds one; nothing
+// recursive ever sees a deeper document.
+constexpr int kMaxJsonDepth = 32;
+constexpr std::int64_t kAddressWindow = 60;
+constexpr std::int64_t kAccountWindow = 15 * 60;
 
 std::int64_t now_seconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
 
-// Per-request state shared between the pre-routing hook, the dispatcher and
-// the logger, which httplib runs on the same worker thread.
-struct RequestTrace {
-  bool started = false;
-  std::chrono::steady_clock::time_point start;
-};
-thread_local RequestTrace g_trace;
-
-void reply(httplib::Response &res, int status, const Json &body) {
+void reply(Response &res, int status, const Json &body) {
   res.status = status;
-  res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
+  res.content_type = "application/json";
+  res.file.reset();
+  res.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-void reply_error(httplib::Response &res, int status, const std::string &message) {
+void reply_error(Response &res, int status, const std::string &message) {
   reply(res, status, Json{{"ok", false}, {"error", message}});
-}
-
-std::string generic_error_text(int status) {
-  switch (status) {
-    case 400: return "Bad request.";
-    case 401: return "Please sign in.";
-    case 403: return "Not allowed.";
-    case 404: return "Not found.";
-    case 405: return "Method not allowed.";
-    case 413: return "Request too large.";
-    case 414: return "Request address too long.";
-    default: return status >= 500 ? "Server error." : "Request failed.";
-  }
 }
 
 std::string random_token() {
@@ -85,8 +70,8 @@ std::string token_digest(const std::string &token) {
 }
 
 // The token of "Authorization: Bearer <token>", or "" when there is none.
-std::string bearer_token(const httplib::Request &req) {
-  const std::string header = trim(req.get_header_value("Authorization"));
+std::string bearer_token(const Request &req) {
+  const std::string header = trim(req.header("Authorization"));
   constexpr std::string_view kScheme = "bearer ";
   if (header.size() <= kScheme.size() || ascii_lower(header.substr(0, kScheme.size())) != kScheme) return "";
   return trim(header.substr(kScheme.size()));
@@ -132,17 +117,46 @@ std::string download_file_name(const std::string &id) {
   return name + ".zip";
 }
 
+bool is_json_media_type(const std::string &content_type) {
+  return ascii_lower(trim(content_type.substr(0, content_type.find(';')))) == "application/json";
+}
+
 }  // namespace
 
-struct Service::Call {
-  const httplib::Request &req;
-  httplib::Response &res;
+Json parse_bounded_json(const std::string &text, bool &too_deep) {
+  too_deep = false;
+  // The callback sees every value as it opens; the parser itself keeps its
+  // place in a list, not on the call stack.
+  auto result = Json::parse(
+      text,
+      [&too_deep](int depth, Json::parse_event_t event, Json &) {
+        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+            depth >= kMaxJsonDepth) {
+          too_deep = true;
+        }
+        return !too_deep;
+      },
+      false);
+  if (too_deep) return Json(Json::value_t::discarded);
+  return result;
+}
 
-  std::string param(const char *name) const { return req.has_param(name) ? req.get_param_value(name) : ""; }
+struct Service::Call : std::enable_shared_from_this<Service::Call> {
+  Request req;
+  Response res;
+  std::function<void(Response)> done;
+  bool deferred = false;
+
+  std::string param(const char *name) const { return req.param(name); }
 
   // The body as a JSON object; answers 400 itself and gives nullopt otherwise.
   std::optional<Json> body_object() {
-    auto body = Json::parse(req.body, nullptr, false);
+    bool too_deep = false;
+    auto body = parse_bounded_json(req.body, too_deep);
+    if (too_deep) {
+      reply_error(res, 400, "The request body is nested too deeply.");
+      return std::nullopt;
+    }
     if (body.is_discarded() || !body.is_object()) {
       reply_error(res, 400, "The request body must be a JSON object.");
       return std::nullopt;
@@ -152,7 +166,11 @@ struct Service::Call {
 };
 
 Service::Service(ServiceConfig config, Store &store, PackLibrary &packs, std::ostream &log)
-    : config_(std::move(config)), store_(store), packs_(packs), log_(log) {
+    : config_(std::move(config)),
+      store_(store),
+      packs_(packs),
+      log_(log),
+      hash_pool_(std::max<std::size_t>(1, config_.hash_threads), config_.hash_queue) {
   routes_ = {
       {"/health", "GET", &Service::health},
       {"/auth/register", "POST", &Service::auth_register},
@@ -165,54 +183,12 @@ Service::Service(ServiceConfig config, Store &store, PackLibrary &packs, std::os
   };
 }
 
-void Service::install(httplib::Server &server) {
-  server.set_payload_max_length(config_.max_body_bytes);
-  // A stop waits for idle keep-alive connections to lapse; keep that short.
-  server.set_keep_alive_timeout(2);
-  server.set_pre_routing_handler([](const httplib::Request &, httplib::Response &) {
-    g_trace = RequestTrace{true, std::chrono::steady_clock::now()};
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-  auto handler = [this](const httplib::Request &req, httplib::Response &res) { dispatch(req, res); };
-  // Every method reaches the dispatcher, so a known route with the wrong
-  // method answers 405 rather than httplib's bare 404.
-  server.Get(".*", handler);
-  server.Post(".*", handler);
-  server.Put(".*", handler);
-  server.Patch(".*", handler);
-  server.Delete(".*", handler);
-  server.Options(".*", handler);
-  // httplib's own refusals (oversized body, malformed request) come without a
-  // body; give them the JSON shape every other answer has.
-  server.set_error_handler(httplib::Server::HandlerWithResponse(
-      [](const httplib::Request &, httplib::Response &res) {
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        reply_error(res, res.status, generic_error_text(res.status));
-        return httplib::Server::HandlerResponse::Handled;
-      }));
-  server.set_exception_handler([this](const httplib::Request &, httplib::Response &res, std::exception_ptr ep) {
-    std::string what = "unknown exception";
-    try {
-      if (ep) std::rethrow_exception(ep);
-    } catch (const std::exception &e) {
-      what = e.what();
-    } catch (...) {
-    }
-    {
-      std::lock_guard lock(log_mutex_);
-      log_ << "error: " << what << std::endl;
-    }
-    reply_error(res, 500, "Server error.");
-  });
-  server.set_logger([this](const httplib::Request &req, const httplib::Response &res) { write_log_line(req, res); });
-}
-
-std::optional<std::string> Service::resolve_route(const httplib::Request &req) const {
+std::optional<std::string> Service::resolve_route(const Request &req) const {
   const std::string &base = config_.base;
   const std::string &path = req.path;
   if (path == base + "/index.php") {
     if (!req.has_param("route")) return std::nullopt;
-    std::string route = req.get_param_value("route");
+    std::string route = req.param("route");
     if (route.empty() || route.front() != '/') route.insert(route.begin(), '/');
     return route;
   }
@@ -223,48 +199,113 @@ std::optional<std::string> Service::resolve_route(const httplib::Request &req) c
   return std::nullopt;
 }
 
-void Service::dispatch(const httplib::Request &req, httplib::Response &res) {
-  Call call{req, res};
+std::uint64_t Service::body_limit(const Request &req) const {
   const auto route = resolve_route(req);
+  return route && *route == "/save" ? config_.save_body_limit : config_.small_body_limit;
+}
+
+void Service::handle(Request req, std::function<void(Response)> done) {
+  auto call = std::make_shared<Call>();
+  call->req = std::move(req);
+  call->done = std::move(done);
+  try {
+    dispatch(*call);
+  } catch (const std::exception &e) {
+    {
+      std::lock_guard lock(log_mutex_);
+      log_ << "error: " << e.what() << std::endl;
+    }
+    call->deferred = false;
+    reply_error(call->res, 500, "Server error.");
+  }
+  if (!call->deferred) call->done(std::move(call->res));
+}
+
+void Service::stop() { hash_pool_.stop(); }
+
+void Service::dispatch(Call &call) {
+  const auto route = resolve_route(call.req);
   if (!route) {
-    reply_error(res, 404, "Not found.");
+    reply_error(call.res, 404, "Not found.");
     return;
   }
-  const std::string method = req.method == "HEAD" ? "GET" : req.method;
+  const std::string method = call.req.method == "HEAD" ? "GET" : call.req.method;
   std::string allowed;
   for (const auto &entry : routes_) {
     if (entry.path != *route) continue;
     if (entry.method == method) {
+      // A body of another type could come from any web page's form; only the game's JSON is read.
+      if (!call.req.body.empty() && !is_json_media_type(call.req.header("Content-Type"))) {
+        reply_error(call.res, 415, "Send the request body as application/json.");
+        return;
+      }
       (this->*entry.handler)(call);
       return;
     }
     allowed += allowed.empty() ? entry.method : ", " + entry.method;
   }
   if (allowed.empty()) {
-    reply_error(res, 404, "Not found.");
+    reply_error(call.res, 404, "Not found.");
     return;
   }
-  res.set_header("Allow", allowed);
-  reply_error(res, 405, "Method not allowed.");
+  call.res.headers.emplace_back("Allow", allowed);
+  reply_error(call.res, 405, "Method not allowed.");
 }
 
-void Service::write_log_line(const httplib::Request &req, const httplib::Response &res) {
+void Service::on_hash_pool(Call &call, std::function<void(Call &)> work) {
+  auto owned = call.shared_from_this();
+  call.deferred = true;
+  const bool queued = hash_pool_.try_submit([this, owned, work = std::move(work)] {
+    try {
+      work(*owned);
+    } catch (const std::exception &e) {
+      {
+        std::lock_guard lock(log_mutex_);
+        log_ << "error: " << e.what() << std::endl;
+      }
+      reply_error(owned->res, 500, "Server error.");
+    }
+    owned->done(std::move(owned->res));
+  });
+  if (!queued) {
+    call.deferred = false;
+    call.res.headers.emplace_back("Retry-After", "1");
+    reply_error(call.res, 503, "The server is busy. Try again in a moment.");
+  }
+}
+
+bool Service::throttled(Call &call, const std::string &email_key) {
+  const std::int64_t now = now_seconds();
+  std::int64_t wait = 0;
+  if (!email_key.empty()) {
+    const auto account = store_.peek_throttle("account:" + email_key, now, kAccountWindow);
+    if (account.hits >= config_.failures_per_account) wait = account.window_start + kAccountWindow - now;
+  }
+  if (wait <= 0) {
+    const auto address = store_.hit_throttle("address:" + call.req.peer, now, kAddressWindow);
+    if (address.hits > config_.signins_per_address_per_minute) wait = address.window_start + kAddressWindow - now;
+  }
+  if (wait <= 0) return false;
+  call.res.headers.emplace_back("Retry-After", std::to_string(std::max<std::int64_t>(1, wait)));
+  reply_error(call.res, 429, "Too many sign-in attempts. Try again later.");
+  return true;
+}
+
+void Service::log_answer(const Request &req, int status) {
   // Method, route, status and time only: never a header, a query or a body,
   // so tokens and passwords cannot reach the log.
-  std::string duration = "-";
-  if (g_trace.started) {
-    const auto elapsed = std::chrono::steady_clock::now() - g_trace.start;
-    duration = std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()) + "ms";
+  const auto elapsed = std::chrono::steady_clock::now() - req.started;
+  const std::string duration = std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()) + "ms";
+  std::string route = "-";
+  if (!req.path.empty()) {
+    const auto resolved = resolve_route(req);
+    const bool known = resolved && std::any_of(routes_.begin(), routes_.end(),
+                                               [&](const Route &r) { return r.path == *resolved; });
+    route = log_safe_path(known ? *resolved : req.path);
   }
-  const auto resolved = resolve_route(req);
-  const bool known = resolved && std::any_of(routes_.begin(), routes_.end(),
-                                             [&](const Route &r) { return r.path == *resolved; });
-  const std::string route = log_safe_path(known ? *resolved : req.path);
-  const std::string method = log_safe_path(req.method);
-  g_trace = RequestTrace{};
+  const std::string method = req.method.empty() ? "-" : log_safe_path(req.method);
   std::lock_guard lock(log_mutex_);
-  log_ << iso_utc(now_seconds()) << ' ' << method << ' ' << route << ' ' << res.status << ' ' << duration
-       << std::endl;
+  log_ << iso_utc(now_seconds()) << ' ' << method << ' ' << route << ' ' << status << ' ' << duration << std::endl;
 }
 
 void Service::health(Call &call) {
@@ -273,19 +314,14 @@ void Service::health(Call &call) {
 
 std::optional<std::string> Service::hash_password(const std::string &password) {
   char out[crypto_pwhash_STRBYTES];
-  hash_slots_.acquire();
   const int rc = crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                                    crypto_pwhash_MEMLIMIT_INTERACTIVE);
-  hash_slots_.release();
   if (rc != 0) return std::nullopt;
   return std::string(out);
 }
 
 bool Service::verify_password(const std::string &hash, const std::string &password) {
-  hash_slots_.acquire();
-  const bool ok = crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
-  hash_slots_.release();
-  return ok;
+  return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
 void Service::open_session(Call &call, const Account &account, const std::string &device_id,
@@ -299,7 +335,7 @@ void Service::open_session(Call &call, const Account &account, const std::string
   session.device_name = device_name;
   session.created_at = now;
   session.expires_at = now + config_.session_ttl_seconds;
-  store_.create_session(session);
+  store_.create_session(session, config_.sessions_per_account);
   reply(call.res, 200,
         Json{{"ok", true},
              {"token", token},
@@ -334,6 +370,11 @@ void Service::auth_register(Call &call) {
     reply_error(call.res, 400, "That password is too long.");
     return;
   }
+  // Control and direction-changing characters could make a name show as another one.
+  if (has_hidden_controls(username) || has_hidden_controls(display_name)) {
+    reply_error(call.res, 400, "Names cannot hold control or text-direction characters.");
+    return;
+  }
   if (!birthdate.empty()) {
     const auto date = parse_date(birthdate);
     if (!date || date_after(*date, utc_today())) {
@@ -343,19 +384,23 @@ void Service::auth_register(Call &call) {
   }
   if (username.empty()) username = username_from_email(email);
   if (display_name.empty()) display_name = username;
+  if (throttled(call, "")) return;
 
-  const auto hash = hash_password(password);
-  if (!hash) {
-    reply_error(call.res, 503, "The server is busy. Try again.");
-    return;
-  }
-  NewAccount fresh{email, ascii_lower(email), username, display_name, birthdate, *hash};
-  const auto id = store_.create_account(fresh, now_seconds());
-  if (!id) {
-    reply_error(call.res, 409, "An account with this email already exists.");
-    return;
-  }
-  open_session(call, Account{*id, email, username, display_name, birthdate}, device_id, device_name);
+  on_hash_pool(call, [this, email, password, username, display_name, birthdate, device_id,
+                      device_name](Call &c) {
+    const auto hash = hash_password(password);
+    if (!hash) {
+      reply_error(c.res, 503, "The server is busy. Try again.");
+      return;
+    }
+    NewAccount fresh{email, ascii_lower(email), username, display_name, birthdate, *hash};
+    const auto id = store_.create_account(fresh, now_seconds());
+    if (!id) {
+      reply_error(c.res, 409, "An account with this email already exists.");
+      return;
+    }
+    open_session(c, Account{*id, email, username, display_name, birthdate}, device_id, device_name);
+  });
 }
 
 void Service::auth_login(Call &call) {
@@ -374,28 +419,39 @@ void Service::auth_login(Call &call) {
     reply_error(call.res, 400, "Enter email and password.");
     return;
   }
-  store_.purge_expired_sessions(now_seconds());
-  const auto found = store_.find_account_by_email_key(ascii_lower(email));
-  if (!found) {
-    // Spend the same work as for a real account, so timing does not tell
-    // which e-mails are registered.
-    std::call_once(dummy_once_, [this] { dummy_hash_ = hash_password("not a password of anyone").value_or(""); });
-    if (!dummy_hash_.empty()) verify_password(dummy_hash_, password);
-    reply_error(call.res, 401, "Wrong email or password.");
-    return;
-  }
-  if (!verify_password(found->password_hash, password)) {
-    reply_error(call.res, 401, "Wrong email or password.");
-    return;
-  }
-  if (crypto_pwhash_str_needs_rehash(found->password_hash.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                     crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
-    if (const auto fresh = hash_password(password)) store_.update_password_hash(found->account.id, *fresh);
-  }
-  open_session(call, found->account, device_id, device_name);
+  const std::string email_key = ascii_lower(email);
+  if (throttled(call, email_key)) return;
+  // Expired sessions and old throttle windows go now and then, not on every sign-in.
+  const std::int64_t now = now_seconds();
+  std::int64_t last = last_purge_.load();
+  if (now - last >= 60 && last_purge_.compare_exchange_strong(last, now)) store_.purge_expired_sessions(now);
+  on_hash_pool(call, [this, email_key, password, device_id, device_name](Call &c) {
+    const auto found = store_.find_account_by_email_key(email_key);
+    bool good = false;
+    if (!found) {
+      // Spend the same work as for a real account, so timing does not tell
+      // which e-mails are registered.
+      std::call_once(dummy_once_, [this] { dummy_hash_ = hash_password("not a password of anyone").value_or(""); });
+      if (!dummy_hash_.empty()) verify_password(dummy_hash_, password);
+    } else {
+      good = verify_password(found->password_hash, password);
+    }
+    const std::string key = "account:" + email_key;
+    if (!good) {
+      store_.hit_throttle(key, now_seconds(), kAccountWindow);
+      reply_error(c.res, 401, "Wrong email or password.");
+      return;
+    }
+    store_.clear_throttle(key);
+    if (crypto_pwhash_str_needs_rehash(found->password_hash.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                       crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+      if (const auto fresh = hash_password(password)) store_.update_password_hash(found->account.id, *fresh);
+    }
+    open_session(c, found->account, device_id, device_name);
+  });
 }
 
-std::optional<Account> Service::optional_account(const httplib::Request &req) {
+std::optional<Account> Service::optional_account(const Request &req) {
   const std::string token = bearer_token(req);
   if (!looks_like_token(token)) return std::nullopt;
   return store_.account_for_session(token_digest(token), now_seconds());
@@ -410,6 +466,12 @@ std::optional<Account> Service::require_account(Call &call) {
   auto account = optional_account(call.req);
   if (!account) reply_error(call.res, 401, "Your session has ended. Please sign in again.");
   return account;
+}
+
+bool Service::known_app(const std::string &app) const {
+  if (!valid_app_slug(app)) return false;
+  const auto apps = packs_.app_names();
+  return std::find(apps.begin(), apps.end(), app) != apps.end();
 }
 
 void Service::auth_logout(Call &call) {
@@ -427,9 +489,15 @@ void Service::save_get(Call &call) {
     reply_error(call.res, 400, "Missing or invalid app_slug.");
     return;
   }
+  if (!known_app(app)) {
+    reply_error(call.res, 404, "This server keeps no saves for that game.");
+    return;
+  }
   Json answer{{"ok", true}, {"app_slug", app}, {"save", nullptr}, {"updated_at", nullptr}};
   if (const auto stored = store_.load_save(account->id, app)) {
-    answer["save"] = Json::parse(stored->json);
+    bool too_deep = false;
+    answer["save"] = parse_bounded_json(stored->json, too_deep);
+    if (answer["save"].is_discarded()) answer["save"] = nullptr;
     answer["updated_at"] = iso_utc(stored->updated_at);
   }
   reply(call.res, 200, answer);
@@ -443,6 +511,11 @@ void Service::save_post(Call &call) {
   const auto app = body->find("app_slug");
   if (app == body->end() || !app->is_string() || !valid_app_slug(app->get<std::string>())) {
     reply_error(call.res, 400, "Missing or invalid app_slug.");
+    return;
+  }
+  // Saves under invented game names would let one account fill the disk.
+  if (!known_app(app->get<std::string>())) {
+    reply_error(call.res, 404, "This server keeps no saves for that game.");
     return;
   }
   const auto save = body->find("save");
@@ -502,10 +575,7 @@ void Service::download_pack(Call &call) {
   }
   std::string error;
   const auto archive = packs_.archive(*pack, error);
-  auto file = archive ? std::make_shared<std::ifstream>(*archive, std::ios::binary) : nullptr;
-  std::error_code ec;
-  const auto size = archive ? std::filesystem::file_size(*archive, ec) : 0;
-  if (!archive || !*file || ec) {
+  if (!archive) {
     {
       std::lock_guard lock(log_mutex_);
       log_ << "error: pack archive for " << log_safe_path(pack->slug) << ": " << error << std::endl;
@@ -514,20 +584,11 @@ void Service::download_pack(Call &call) {
     return;
   }
   call.res.status = 200;
-  call.res.set_header("Content-Disposition", "attachment; filename=\"" + download_file_name(pack->id) + "\"");
+  call.res.content_type = "application/zip";
+  call.res.headers.emplace_back("Content-Disposition",
+                                "attachment; filename=\"" + download_file_name(pack->id) + "\"");
   // Streamed from the cached file, so a large pack is never held whole.
-  call.res.set_content_provider(
-      static_cast<std::size_t>(size), "application/zip",
-      [file](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
-        char buffer[64 * 1024];
-        file->clear();
-        file->seekg(static_cast<std::streamoff>(offset));
-        const auto want = std::min(length, sizeof buffer);
-        file->read(buffer, static_cast<std::streamsize>(want));
-        const auto got = file->gcount();
-        if (got <= 0) return false;
-        return sink.write(buffer, static_cast<std::size_t>(got));
-      });
+  call.res.file = *archive;
 }
 
 }  // namespace quillbay

@@ -1,22 +1,19 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
-#include <semaphore>
 #include <string>
 #include <vector>
 
+#include "hash_pool.h"
+#include "http_types.h"
 #include "packs.h"
 #include "store.h"
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
 
 namespace quillbay {
 
@@ -24,9 +21,22 @@ struct ServiceConfig {
   std::string base = "/quillbay/api/v1";  // no trailing "/"; "" serves at the root
   bool query_routes_only = false;
   std::int64_t session_ttl_seconds = 30LL * 24 * 3600;
-  std::size_t max_body_bytes = 1024 * 1024;
+  // A long-time player's save is about 1.5 MiB; the account routes need little.
+  std::uint64_t save_body_limit = 16 * 1024 * 1024;
+  std::uint64_t small_body_limit = 16 * 1024;
+  std::size_t hash_threads = 2;
+  std::size_t hash_queue = 32;
+  // Sign-in and registration attempts from one address in a minute.
+  std::int64_t signins_per_address_per_minute = 30;
+  // Wrong passwords for one account in a quarter of an hour.
+  std::int64_t failures_per_account = 10;
+  std::size_t sessions_per_account = 20;
   std::string version;
 };
+
+// JSON text parsed with a depth limit; discarded when it is not JSON, and then
+// `too_deep` tells whether its depth was the reason.
+nlohmann::ordered_json parse_bounded_json(const std::string &text, bool &too_deep);
 
 // The HTTP face of the service: resolves both URL forms to one route table,
 // answers with compact JSON, and writes one log line per request.
@@ -34,11 +44,17 @@ class Service {
  public:
   Service(ServiceConfig config, Store &store, PackLibrary &packs, std::ostream &log);
 
-  // Registers handlers, logger and limits on the server.
-  void install(httplib::Server &server);
+  // Answers one request; `done` is called once, perhaps later on a hashing thread.
+  void handle(Request req, std::function<void(Response)> done);
+  // The largest body the request's route takes.
+  std::uint64_t body_limit(const Request &req) const;
+  // One log line per answer.
+  void log_answer(const Request &req, int status);
+  // Lets running hashes finish and drops queued ones; call before the HTTP server goes.
+  void stop();
 
   // The route a request is meant for, or nullopt when its URL is not one of ours.
-  std::optional<std::string> resolve_route(const httplib::Request &req) const;
+  std::optional<std::string> resolve_route(const Request &req) const;
 
  private:
   struct Call;
@@ -49,8 +65,11 @@ class Service {
     Handler handler;
   };
 
-  void dispatch(const httplib::Request &req, httplib::Response &res);
-  void write_log_line(const httplib::Request &req, const httplib::Response &res);
+  void dispatch(Call &call);
+  // Runs `work` on the hashing pool and answers from there; 503 when the pool is full.
+  void on_hash_pool(Call &call, std::function<void(Call &)> work);
+  // 429 (answered) when sign-ins from this address or to this account come too fast.
+  bool throttled(Call &call, const std::string &email_key);
 
   void health(Call &call);
   void auth_register(Call &call);
@@ -64,12 +83,14 @@ class Service {
   // The signed-in account; answers 401 itself and gives nullopt otherwise.
   std::optional<Account> require_account(Call &call);
   // The account of a valid token, if any; never answers.
-  std::optional<Account> optional_account(const httplib::Request &req);
+  std::optional<Account> optional_account(const Request &req);
   void open_session(Call &call, const Account &account, const std::string &device_id,
                     const std::string &device_name);
   std::optional<std::string> hash_password(const std::string &password);
   bool verify_password(const std::string &hash, const std::string &password);
   bool pack_allowed(const PackInfo &pack, const std::optional<Account> &account) const;
+  // A game the packs folder has a folder for.
+  bool known_app(const std::string &app) const;
 
   ServiceConfig config_;
   Store &store_;
@@ -77,11 +98,11 @@ class Service {
   std::ostream &log_;
   std::mutex log_mutex_;
   std::vector<Route> routes_;
-  // Each argon2id hash takes 64 MiB; this bounds the memory that a burst of
-  // sign-ins can take.
-  std::counting_semaphore<> hash_slots_{4};
+  std::atomic<std::int64_t> last_purge_{0};
   std::once_flag dummy_once_;
   std::string dummy_hash_;
+  // Each argon2id hash takes 64 MiB; the pool's size bounds what a burst of sign-ins can take.
+  HashPool hash_pool_;
 };
 
 }  // namespace quillbay

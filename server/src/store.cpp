@@ -90,6 +90,11 @@ CREATE TABLE IF NOT EXISTS saves (
   updated_at INTEGER NOT NULL,
   PRIMARY KEY (account_id, app_slug)
 );
+CREATE TABLE IF NOT EXISTS throttle (
+  key TEXT PRIMARY KEY,
+  window_start INTEGER NOT NULL,
+  hits INTEGER NOT NULL
+);
 )sql";
 
 }  // namespace
@@ -159,10 +164,13 @@ void Store::update_password_hash(std::int64_t account_id, const std::string &has
   update.step();
 }
 
-void Store::create_session(const NewSession &session) {
+void Store::create_session(const NewSession &session, std::size_t max_per_account) {
   std::lock_guard lock(mutex_);
   exec("BEGIN IMMEDIATE");
   try {
+    Statement expired(db_, "DELETE FROM sessions WHERE account_id = ?1 AND expires_at <= ?2");
+    expired.bind(1, session.account_id).bind(2, session.created_at);
+    expired.step();
     if (!session.device_id.empty()) {
       Statement drop(db_, "DELETE FROM sessions WHERE account_id = ?1 AND device_id = ?2");
       drop.bind(1, session.account_id).bind(2, session.device_id);
@@ -178,6 +186,11 @@ void Store::create_session(const NewSession &session) {
         .bind(5, session.created_at)
         .bind(6, session.expires_at);
     insert.step();
+    Statement oldest(db_,
+                     "DELETE FROM sessions WHERE account_id = ?1 AND token_hash NOT IN (SELECT token_hash FROM "
+                     "sessions WHERE account_id = ?1 ORDER BY created_at DESC, rowid DESC LIMIT ?2)");
+    oldest.bind(1, session.account_id).bind(2, static_cast<std::int64_t>(max_per_account));
+    oldest.step();
     exec("COMMIT");
   } catch (...) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -207,6 +220,40 @@ void Store::purge_expired_sessions(std::int64_t now) {
   std::lock_guard lock(mutex_);
   Statement drop(db_, "DELETE FROM sessions WHERE expires_at <= ?1");
   drop.bind(1, now);
+  drop.step();
+  // No window is longer than a day.
+  Statement stale(db_, "DELETE FROM throttle WHERE window_start <= ?1");
+  stale.bind(1, now - 24 * 3600);
+  stale.step();
+}
+
+ThrottleState Store::hit_throttle(const std::string &key, std::int64_t now, std::int64_t window) {
+  std::lock_guard lock(mutex_);
+  Statement upsert(db_,
+                   "INSERT INTO throttle (key, window_start, hits) VALUES (?1, ?2, 1) ON CONFLICT (key) DO UPDATE "
+                   "SET hits = CASE WHEN throttle.window_start <= ?2 - ?3 THEN 1 ELSE throttle.hits + 1 END, "
+                   "window_start = CASE WHEN throttle.window_start <= ?2 - ?3 THEN ?2 ELSE throttle.window_start END "
+                   "RETURNING hits, window_start");
+  upsert.bind(1, key).bind(2, now).bind(3, window);
+  if (!upsert.step()) return ThrottleState{};
+  ThrottleState state{upsert.integer(0), upsert.integer(1)};
+  while (upsert.step()) {
+  }
+  return state;
+}
+
+ThrottleState Store::peek_throttle(const std::string &key, std::int64_t now, std::int64_t window) {
+  std::lock_guard lock(mutex_);
+  Statement query(db_, "SELECT hits, window_start FROM throttle WHERE key = ?1 AND window_start > ?2 - ?3");
+  query.bind(1, key).bind(2, now).bind(3, window);
+  if (!query.step()) return ThrottleState{};
+  return ThrottleState{query.integer(0), query.integer(1)};
+}
+
+void Store::clear_throttle(const std::string &key) {
+  std::lock_guard lock(mutex_);
+  Statement drop(db_, "DELETE FROM throttle WHERE key = ?1");
+  drop.bind(1, key);
   drop.step();
 }
 

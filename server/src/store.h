@@ -42,6 +42,11 @@ struct NewSession {
   std::int64_t expires_at = 0;
 };
 
+struct ThrottleState {
+  std::int64_t hits = 0;
+  std::int64_t window_start = 0;
+};
+
 struct StoredSave {
   std::string json;  // the save object as compact JSON text
   std::int64_t updated_at = 0;
@@ -63,13 +68,21 @@ class Store {
   void update_password_hash(std::int64_t account_id, const std::string &hash);
 
   // Opens a session; an earlier session of the same account on the same
-  // device (non-empty device id) ends, so re-signing in does not pile them up.
-  void create_session(const NewSession &session);
+  // device (non-empty device id) ends, so re-signing in does not pile them up,
+  // and beyond `max_per_account` the oldest ones end.
+  void create_session(const NewSession &session, std::size_t max_per_account);
   // The account of a live session; expired sessions count as unknown.
   std::optional<Account> account_for_session(const std::string &token_hash, std::int64_t now);
   // True when a session was ended.
   bool delete_session(const std::string &token_hash);
   void purge_expired_sessions(std::int64_t now);
+
+  // Counts one hit in the key's current window of `window` seconds (a new
+  // window starts once the old one has passed) and gives the count.
+  ThrottleState hit_throttle(const std::string &key, std::int64_t now, std::int64_t window);
+  // The count of the current window without adding to it.
+  ThrottleState peek_throttle(const std::string &key, std::int64_t now, std::int64_t window);
+  void clear_throttle(const std::string &key);
 
   std::optional<StoredSave> load_save(std::int64_t account_id, const std::string &app_slug);
   void store_save(std::int64_t account_id, const std::string &app_slug, const std::string &json,

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <ctime>
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 namespace quillbay {
 
 std::string clean_pack_id(std::string_view text) {
@@ -80,6 +83,19 @@ std::optional<std::size_t> utf8_length(std::string_view text) {
     ++count;
   }
   return count;
+}
+
+bool has_hidden_controls(std::string_view text) {
+  const auto *bytes = reinterpret_cast<const std::uint8_t *>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  std::int32_t i = 0;
+  while (i < length) {
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0) return true;
+    if (u_charType(c) == U_CONTROL_CHAR || u_hasBinaryProperty(c, UCHAR_BIDI_CONTROL)) return true;
+  }
+  return false;
 }
 
 bool is_plausible_email(std::string_view email) {

@@ -21,6 +21,11 @@ std::string ascii_lower(std::string_view text);
 // Number of code points in UTF-8 text; nullopt when the bytes are not valid UTF-8.
 std::optional<std::size_t> utf8_length(std::string_view text);
 
+// True when UTF-8 text holds a control character or one that changes the
+// direction of the text around it (U+202E and its kin); also for text that is
+// not UTF-8.
+bool has_hidden_controls(std::string_view text);
+
 // A plain e-mail shape check: one "@", a local part, and a dotted domain, no
 // blanks or control characters, at most 254 bytes.
 bool is_plausible_email(std::string_view email);

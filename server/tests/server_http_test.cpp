@@ -399,14 +399,17 @@ TEST_F(SaveTest, MalformedSavesAreRefused) {
   EXPECT_TRUE(client.get("/save?app_slug=nookery", token).json["save"].is_null());
 }
 
-TEST_F(SaveTest, BodiesOverOneMebibyteAre413) {
+TEST_F(SaveTest, BodiesOverTheirRoutesLimitAre413) {
   const Api client = api();
   const std::string token = client.register_account("large@example.com", kPassword, "");
-  const std::string filler_near(900 * 1024, 'x');
+  // A long-time player's save is about 1.5 MiB; saves take up to 16 MiB, the account routes 16 KiB.
+  const std::string filler_near(16 * 1024 * 1024 - 1024, 'x');
   EXPECT_EQ(client.post("/save", {{"app_slug", "nookery"}, {"save", {{"blob", filler_near}}}}, token).status, 200);
-  const std::string filler_over(1024 * 1024 + 1, 'x');
+  const std::string filler_over(16 * 1024 * 1024 + 1, 'x');
   expect_failure(client.post("/save", {{"app_slug", "nookery"}, {"save", {{"blob", filler_over}}}}, token), 413);
-  expect_failure(client.post("/auth/login", {{"email", "large@example.com"}, {"password", filler_over}}), 413);
+  const std::string password_over(16 * 1024, 'x');
+  expect_failure(client.post("/auth/login", {{"email", "large@example.com"}, {"password", password_over}}), 413);
+  expect_failure(client.post("/auth/register", {{"email", "larger@example.com"}, {"password", password_over}}), 413);
   EXPECT_EQ(client.get("/save?app_slug=nookery", token).json["save"]["blob"], filler_near);
 }
 
