@@ -78,7 +78,9 @@ void clamp_levels(ProgressRecord& record) {
 
 void Main::_load_progress() {
     const QString path = settings.dirs.data_dir + "/" + SAVE_PATH;
-    remove_save_leftovers(settings.dirs.data_dir, SAVE_PATH);
+    // Start-up reads this file first: the leftovers of every file saved in this folder go now.
+    for (const QString& name : {SAVE_PATH, QB_ACCOUNT_PATH, QB_DEVICE_PATH, QB_LINK_PATH})
+        remove_save_leftovers(settings.dirs.data_dir, name);
     const FileRead read = read_regular_file(path, MAX_SAVE_FILE_BYTES);
     if (read.outcome == FileReadOutcome::Missing || read.outcome == FileReadOutcome::NotRegular) return;
     const Json parsed = read.outcome == FileReadOutcome::Read ? parse_json(read.bytes) : Json(Json::value_t::discarded);

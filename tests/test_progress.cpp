@@ -252,30 +252,37 @@ TEST_F(ProgressTest, ASavePathThatIsNoRegularFileIsNeitherReadNorMoved) {
 }
 
 TEST_F(ProgressTest, StaleSaveLeftoversGoAtStartUp) {
+    struct Case {
+        const char* name;
+        bool aged;  // last written two minutes ago
+        bool kept;
+    };
+    const Case cases[] = {
+        {"nookery_save.json.Ab3dE9", true, false},
+        {"nookery_save.json.q1w2e3", true, false},
+        {"quillbay_account.json.ZZ0aa1", true, false},
+        {"quillbay_device_id.txt.x0X0x0", true, false},
+        {"nookery_save.json.Zz9yX8", false, true},  // perhaps another copy's save in flight
+        {"nookery_save.json.unreadable", true, true},
+        {"nookery_save.json.abc", true, true},
+        {"nookery_save.json.Ab3dE9.bak", true, true},
+        {"nookery_save.json.Ab-dE9", true, true},
+        {"other_save.json.Ab3dE9", true, true},
+    };
     const QDateTime old = QDateTime::currentDateTime().addSecs(-120);
-    const auto make = [&](const QString& name, bool aged) {
-        write_text(data_dir(), name, "{}");
-        QFile file(data_dir() + "/" + name);
+    for (const Case& c : cases) {
+        write_text(data_dir(), c.name, "{}");
+        QFile file(data_dir() + "/" + c.name);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        if (aged) {
+        if (c.aged) {
             ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
         }
-    };
-    make("nookery_save.json.Ab3dE9", true);
-    make("nookery_save.json.q1w2e3", true);
-    make("nookery_save.json.Zz9yX8", false);  // perhaps another copy's save in flight
-    make("nookery_save.json.unreadable", true);
-    make("nookery_save.json.abc", true);
-    make("nookery_save.json.Ab3dE9.bak", true);
-    make("other_save.json.Ab3dE9", true);
+    }
     ASSERT_TRUE(QDir(data_dir()).mkdir("nookery_save.json.Qq1Ww2"));
 
     start_game();
-    QStringList left = QDir(data_dir()).entryList({"*save.json*"}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
-    left.sort();
-    EXPECT_EQ(left, (QStringList{"nookery_save.json", "nookery_save.json.Ab3dE9.bak", "nookery_save.json.Qq1Ww2",
-                                 "nookery_save.json.Zz9yX8", "nookery_save.json.abc", "nookery_save.json.unreadable",
-                                 "other_save.json.Ab3dE9"}));
+    for (const Case& c : cases) EXPECT_EQ(QFile::exists(data_dir() + "/" + c.name), c.kept) << c.name;
+    EXPECT_TRUE(QFileInfo(data_dir() + "/nookery_save.json.Qq1Ww2").isDir());
 }
 
 TEST_F(ProgressTest, UnknownMembersVanishAtTheNextSave) {
