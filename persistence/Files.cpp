@@ -79,9 +79,13 @@ bool move_aside(const QString& path, const QString& aside_path) {
     const QByteArray from = QFile::encodeName(path);
     const QByteArray to = QFile::encodeName(aside_path);
     if (std::rename(from.constData(), to.constData()) == 0) return true;  // POSIX replaces at once
-    // Systems whose rename refuses an existing target: the older copy goes first.
+#ifdef Q_OS_UNIX
+    return false;
+#else
+    // Here rename refuses an existing target: the older copy goes first.
     if (!QFileInfo(aside_path).isFile() || !QFile::remove(aside_path)) return false;
     return std::rename(from.constData(), to.constData()) == 0;
+#endif
 }
 
 bool may_save_over(const QString& path) {
