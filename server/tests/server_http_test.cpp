@@ -195,6 +195,10 @@ TEST_F(AccountTest, RegistrationRefusesBadInputWithAReason) {
       {"birthdate not a date", {{"email", "b1@example.com"}, {"password", kPassword}, {"birthdate", "1990-02-30"}}, 400},
       {"birthdate other form", {{"email", "b2@example.com"}, {"password", kPassword}, {"birthdate", "01/02/1990"}}, 400},
       {"birthdate in the future", {{"email", "b3@example.com"}, {"password", kPassword}, {"birthdate", date_years_ago(-1)}}, 400},
+      {"display name turning the text around", {{"email", "n1@example.com"}, {"password", kPassword}, {"display_name", "Ann\u202Egnp.exe"}}, 400},
+      {"display name with a direction isolate", {{"email", "n2@example.com"}, {"password", kPassword}, {"display_name", "Ann\u2067x"}}, 400},
+      {"display name with a control character", {{"email", "n3@example.com"}, {"password", kPassword}, {"display_name", "Ann\u0007"}}, 400},
+      {"username with a control character", {{"email", "n4@example.com"}, {"password", kPassword}, {"username", "a\u009Bb"}}, 400},
   };
   const Api client = api();
   for (const auto &c : cases) {
@@ -281,6 +285,21 @@ TEST_F(AccountTest, SigningInAgainFromOneDeviceEndsThatDevicesEarlierSession) {
   expect_failure(client.get("/save?app_slug=nookery", first_desk), 401);
   EXPECT_EQ(client.get("/save?app_slug=nookery", second_desk).status, 200);
   EXPECT_EQ(client.get("/save?app_slug=nookery", laptop).status, 200);
+}
+
+TEST_F(AccountTest, SessionsPerAccountAreCappedOldestFirst) {
+  const Api client = api();
+  const std::string first = client.register_account("many@example.com", kPassword, "");
+  std::vector<std::string> tokens;
+  for (int i = 0; i < 20; ++i) {
+    tokens.push_back(client.post("/auth/login", {{"email", "many@example.com"}, {"password", kPassword},
+                                                 {"device_id", "device-" + std::to_string(i)}})
+                         .json.value("token", ""));
+  }
+  EXPECT_EQ(query_one("SELECT COUNT(*) FROM sessions"), "20");
+  expect_failure(client.get("/save?app_slug=nookery", first), 401);
+  EXPECT_EQ(client.get("/save?app_slug=nookery", tokens.front()).status, 200);
+  EXPECT_EQ(client.get("/save?app_slug=nookery", tokens.back()).status, 200);
 }
 
 TEST_F(AccountTest, EmailThatLooksLikeSqlIsStoredAsText) {
@@ -383,8 +402,10 @@ TEST_F(SaveTest, SavesBelongToOneAccountAndOneApp) {
   const std::string second = client.register_account("second@example.com", kPassword, "");
   ASSERT_EQ(client.post("/save", {{"app_slug", "nookery"}, {"save", {{"level", 9}}}}, first).status, 200);
   EXPECT_TRUE(client.get("/save?app_slug=nookery", second).json["save"].is_null());
-  EXPECT_TRUE(client.get("/save?app_slug=other-game", first).json["save"].is_null());
   EXPECT_EQ(client.get("/save?app_slug=nookery", first).json["save"], (json{{"level", 9}}));
+  // Only the games of the packs folder keep saves, so invented names cannot fill the disk.
+  expect_failure(client.get("/save?app_slug=other-game", first), 404);
+  expect_failure(client.post("/save", {{"app_slug", "other-game"}, {"save", {{"level", 1}}}}, first), 404);
 }
 
 TEST_F(SaveTest, MalformedSavesAreRefused) {

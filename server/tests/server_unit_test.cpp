@@ -1,7 +1,9 @@
 // Unit tests for the service's text rules, options and pack library.
 #include <gtest/gtest.h>
 
+#include "http_types.h"
 #include "options.h"
+#include "service.h"
 #include "packs.h"
 #include "test_support.h"
 #include "text_util.h"
@@ -22,6 +24,52 @@ TEST(CleanPackId, MatchesTheGamesCleaning) {
       {"", ""},
   };
   for (const auto &[raw, id] : cases) EXPECT_EQ(clean_pack_id(raw), id) << "[" << raw << "]";
+}
+
+TEST(BoundedJson, DepthIsCheckedBeforeAnythingRecursiveSeesTheDocument) {
+  struct Case {
+    std::string text;
+    bool parsed;
+    bool too_deep;
+  };
+  const std::vector<Case> cases = {
+      {R"({"app_slug":"nookery","save":{"levels":[1,2,3]}})", true, false},
+      {std::string(32, '[') + std::string(32, ']'), true, false},
+      {std::string(33, '[') + std::string(33, ']'), false, true},
+      {std::string(100000, '['), false, true},  // never closed, and deep
+      {"{\"a\":" + std::string(40, '['), false, true},
+      {"[1,2", false, false},
+      {"", false, false},
+  };
+  for (const auto &c : cases) {
+    bool too_deep = false;
+    const auto value = parse_bounded_json(c.text, too_deep);
+    EXPECT_EQ(!value.is_discarded(), c.parsed) << c.text.substr(0, 60);
+    EXPECT_EQ(too_deep, c.too_deep) << c.text.substr(0, 60);
+  }
+}
+
+TEST(HiddenControls, ControlAndDirectionCharactersAreFound) {
+  for (const char *bad : {"a\x07" "b", "\xe2\x80\xae" "abc", "x\xe2\x81\xa6y", "\xc2\x9b", "tab\there", "\xff"}) {
+    EXPECT_TRUE(has_hidden_controls(bad)) << bad;
+  }
+  for (const char *good : {"Ann Lee", "Crème brûlée", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", "🍞 baker", ""}) {
+    EXPECT_FALSE(has_hidden_controls(good)) << good;
+  }
+}
+
+TEST(Query, DecodesLikeAFormAndKeepsTheFirstValue) {
+  Request req;
+  req.params = parse_query("route=%2Fsave&app_slug=noo%6Bery&x=a+b&x=second&flag&bad=%zz%4");
+  EXPECT_EQ(req.param("route"), "/save");
+  EXPECT_EQ(req.param("app_slug"), "nookery");
+  EXPECT_EQ(req.param("x"), "a b");
+  EXPECT_TRUE(req.has_param("flag"));
+  EXPECT_EQ(req.param("bad"), "%zz%4");
+  EXPECT_FALSE(req.has_param("missing"));
+  EXPECT_EQ(percent_decode("/a+b%20c", false), "/a+b c");
+  req.headers = {{"content-TYPE", "application/json"}};
+  EXPECT_EQ(req.header("Content-Type"), "application/json");
 }
 
 TEST(CleanPackId, UnsafeIdsAreRecognised) {

@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -248,6 +251,98 @@ std::string Api::register_account(const std::string &email, const std::string &p
   EXPECT_EQ(answer.status, 200) << answer.body;
   if (answer.status != 200 || !answer.json.is_object() || !answer.json.contains("token")) return "";
   return answer.json["token"].get<std::string>();
+}
+
+std::string ServerProcess::base_path() const {
+  const auto path = url_.find('/', url_.find("://") + 3);
+  return path == std::string::npos ? "" : url_.substr(path);
+}
+
+RawConnection::RawConnection(const std::string &url, const std::string &source) {
+  const auto host_start = url.find("://") + 3;
+  const auto path_start = url.find('/', host_start);
+  host_port_ = url.substr(host_start, path_start - host_start);
+  const auto colon = host_port_.rfind(':');
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(std::stoi(host_port_.substr(colon + 1))));
+  if (inet_pton(AF_INET, host_port_.substr(0, colon).c_str(), &address.sin_addr) != 1) return;
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd_ < 0) return;
+  if (!source.empty()) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, source.c_str(), &local.sin_addr);
+    if (bind(fd_, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
+      close(fd_);
+      fd_ = -1;
+      return;
+    }
+  }
+  if (connect(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+RawConnection::~RawConnection() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool RawConnection::send(const std::string &bytes) {
+  std::size_t sent = 0;
+  while (fd_ >= 0 && sent < bytes.size()) {
+    const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return fd_ >= 0;
+}
+
+Answer RawConnection::read_answer(int timeout_ms) {
+  Answer answer;
+  if (fd_ < 0) return answer;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  std::size_t header_end = std::string::npos;
+  std::size_t body_size = 0;
+  read_until(fd_, pending_, deadline, [&] {
+    header_end = pending_.find("\r\n\r\n");
+    if (header_end == std::string::npos) return false;
+    const std::string head = pending_.substr(0, header_end);
+    std::string lower;
+    for (char c : head) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    const auto length_at = lower.find("\r\ncontent-length:");
+    body_size = length_at == std::string::npos ? 0 : std::stoul(head.substr(length_at + 17));
+    return pending_.size() >= header_end + 4 + body_size;
+  });
+  if (header_end == std::string::npos || pending_.size() < header_end + 4 + body_size) return answer;
+  const std::string head = pending_.substr(0, header_end);
+  answer.transport_ok = true;
+  answer.status = std::atoi(head.c_str() + head.find(' ') + 1);
+  answer.body = pending_.substr(header_end + 4, body_size);
+  answer.content_type = head;  // the whole header block, for checks on any header
+  answer.json = nlohmann::json::parse(answer.body, nullptr, false);
+  pending_.erase(0, header_end + 4 + body_size);
+  return answer;
+}
+
+bool RawConnection::closed_within(int timeout_ms) {
+  if (fd_ < 0) return true;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  char buffer[4096];
+  while (Clock::now() < deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(std::max<long long>(1, left))) <= 0) continue;
+    const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+    if (n <= 0) return true;
+  }
+  return false;
+}
+
+std::string raw_request(const std::string &method, const std::string &path, const std::string &headers,
+                        const std::string &body) {
+  return method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n" + body;
 }
 
 std::string percent_encode(const std::string &text) {

@@ -47,6 +47,7 @@ class ServerProcess {
   ~ServerProcess();
 
   const std::string &url() const { return url_; }  // includes the base path
+  std::string base_path() const;                     // the path part of url()
   std::string log() const;
   // Sends the signal and waits for the exit; the exit status, or -1 when the
   // process did not end by itself within the timeout or died of a signal.
@@ -92,6 +93,35 @@ class Api {
   UrlForm form_;
   std::string ca_cert_;
 };
+
+// One plain TCP connection to the service for requests no ordinary client
+// would send: byte by byte, with odd framing or oversized parts.
+class RawConnection {
+ public:
+  // `url` as printed by the server; `source` picks the local address (127.x.y.z).
+  explicit RawConnection(const std::string &url, const std::string &source = "");
+  ~RawConnection();
+  RawConnection(const RawConnection &) = delete;
+  RawConnection &operator=(const RawConnection &) = delete;
+
+  bool connected() const { return fd_ >= 0; }
+  // False once the server has closed or reset the connection.
+  bool send(const std::string &bytes);
+  // Reads one answer (headers and a Content-Length body); status 0 when none came in time.
+  Answer read_answer(int timeout_ms = 10000);
+  // True when the server closes the connection within the time.
+  bool closed_within(int timeout_ms);
+  const std::string &host_port() const { return host_port_; }
+
+ private:
+  int fd_ = -1;
+  std::string pending_;
+  std::string host_port_;
+};
+
+// "METHOD path HTTP/1.1" with Host, the given header lines and body.
+std::string raw_request(const std::string &method, const std::string &path, const std::string &headers,
+                        const std::string &body = "");
 
 std::string percent_encode(const std::string &text);
 
