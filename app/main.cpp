@@ -1,22 +1,42 @@
 // Program entry: the application, the controller, its window and its frame loop.
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMessageBox>
 #include <QScreen>
 
+#include "platform/Desktop.h"
 #include "platform/Dirs.h"
 #include "platform/FrameLoop.h"
 #include "platform/GameView.h"
+#include "platform/InstanceLock.h"
 #include "platform/Settings.h"
+#include "platform/WindowState.h"
 #include "scripts/Main.h"
+#include "ui/Keys.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("nookery"));
     QApplication::setApplicationDisplayName(nookery::QB_APP_LABEL);
+    QApplication::setApplicationVersion(QStringLiteral(NOOKERY_VERSION));
+    // Docks and task bars match the window to the menu entry by this name.
+    QGuiApplication::setDesktopFileName(nookery::APP_ID);
+    QApplication::setWindowIcon(nookery::app_icon(QCoreApplication::applicationDirPath()));
     nookery::apply_game_style(app);
 
     nookery::MainSettings settings;
     settings.dirs.resource_dir = nookery::find_resource_dir(QCoreApplication::applicationDirPath());
     settings.dirs.data_dir = nookery::default_data_dir();
+
+    // Before anything reads or writes the save: a second copy on it would overwrite the first.
+    const nookery::InstanceLock lock(settings.dirs.data_dir);
+    if (lock.state() == nookery::InstanceLock::State::HeldElsewhere) {
+        QMessageBox::information(nullptr, nookery::QB_APP_LABEL, nookery::ALREADY_RUNNING_TEXT);
+        return 1;
+    }
+
     const nookery::ServiceSettings service = nookery::read_service_settings(nookery::settings_file_path());
     settings.api_base = service.api_base;
     settings.ca_file = service.ca_file;
@@ -27,6 +47,10 @@ int main(int argc, char** argv) {
     nookery::GameView view(game.scene());
     const QScreen* screen = QGuiApplication::primaryScreen();
     view.resize(nookery::GameView::initial_size(screen ? screen->availableGeometry().size() : QSize(720, 1280)));
+    const QString window_state = nookery::window_state_path();
+    nookery::restore_window(view, window_state);
+    nookery::KeyFilter keys(game, &view);
+    view.on_close = [&view, &window_state] { nookery::remember_window(view, window_state); };
     view.show();
 
     nookery::FrameLoop frames([&game](double delta) { game._tick(delta); });

@@ -35,6 +35,11 @@ void GameView::resizeEvent(QResizeEvent* event) {
     fit_canvas();
 }
 
+void GameView::closeEvent(QCloseEvent* event) {
+    if (on_close) on_close();
+    QGraphicsView::closeEvent(event);
+}
+
 void GameView::fit_canvas() {
     const QSize area = viewport()->size();
     scale_ = std::min(area.width() / CANVAS_WIDTH, area.height() / CANVAS_HEIGHT);

@@ -40,6 +40,7 @@ namespace nookery {
 
 class BoxLabel;
 class CredentialStore;
+struct KeyBinding;
 class Panel;
 class PictureView;
 
@@ -365,6 +366,20 @@ public:
     void _show_register_menu(const QString& prefill_email = QString(), const QString& prefill_password = QString());
     void _add_qb_section(const QString& title, const QString& body);
     QLineEdit* _qb_make_input(const QString& placeholder, bool masked);
+
+    // ---- Keyboard (ui/Keys.cpp) ----
+    // A key press on the game's window; true when the game took it. While a text input has the
+    // focus it takes every key but Tab, Shift+Tab and Esc, so typing there types.
+    bool _on_key_pressed(const KeyBinding& key, bool auto_repeat = false);
+    // The control a key stands for, or none (an empty column, a free basket slot, no such bin).
+    QWidget* _key_control(const KeyBinding& key) const;
+    // Whether a tap at the control's centre would land on it: shown, and under no panel.
+    bool _key_can_reach(QWidget* control) const;
+    // Presses the control as a tap does: a button clicks, a tile gets the press of a finger.
+    void _press_control(QWidget* control);
+    // The buttons and inputs Tab walks, those of the topmost open panel first.
+    QList<QWidget*> _key_focus_chain() const;
+    void _move_key_focus(bool forward);
 
 private:
     QGraphicsScene* ui_scene = nullptr;
