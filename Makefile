@@ -46,6 +46,12 @@ bench: deps
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target nookery_bench
 	@QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bench/nookery_bench
 
+# The service under load on loopback only (127.x.y.z), bounded in time and count; prints its table.
+.PHONY: bench-server
+bench-server: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target quillbay-server quillbay-bench
+	@$(BUILD_DIR)/server/quillbay-bench $(BUILD_DIR)/server/quillbay-server server/sample_packs 5
+
 server: build
 	@$(BUILD_DIR)/server/quillbay-server --packs server/sample_packs
 
