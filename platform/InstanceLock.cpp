@@ -25,13 +25,17 @@ InstanceLock::InstanceLock(const QString& data_dir) : lock_(QDir(data_dir).fileP
         state_ = State::Unprotected;
         return;
     }
+    const QFileInfo file(QDir(data_dir).filePath(INSTANCE_LOCK_NAME));
+    if (!file.isFile()) {  // a folder or a device in its place is no run's lock
+        state_ = State::Unprotected;
+        return;
+    }
     qint64 pid = 0;
     QString host;
     QString app;
-    const QFileInfo file(QDir(data_dir).filePath(INSTANCE_LOCK_NAME));
     const qint64 age = file.lastModified().msecsTo(QDateTime::currentDateTime());
-    if (!lock_.getLockInfo(&pid, &host, &app) && file.isFile() && age > UNREADABLE_LOCK_GRACE_MS &&
-        lock_.removeStaleLockFile() && lock_.tryLock(0)) {
+    if (!lock_.getLockInfo(&pid, &host, &app) && age > UNREADABLE_LOCK_GRACE_MS && lock_.removeStaleLockFile() &&
+        lock_.tryLock(0)) {
         state_ = State::Held;
         return;
     }
