@@ -170,7 +170,8 @@ Service::Service(ServiceConfig config, Store &store, PackLibrary &packs, std::os
       store_(store),
       packs_(packs),
       log_(log),
-      hash_pool_(std::max<std::size_t>(1, config_.hash_threads), config_.hash_queue) {
+      hash_pool_(std::max<std::size_t>(1, config_.hash_threads), config_.hash_queue),
+      work_pool_(std::max<std::size_t>(1, config_.work_threads), config_.work_queue) {
   routes_ = {
       {"/health", "GET", &Service::health},
       {"/auth/register", "POST", &Service::auth_register},
@@ -208,6 +209,17 @@ void Service::handle(Request req, std::function<void(Response)> done) {
   auto call = std::make_shared<Call>();
   call->req = std::move(req);
   call->done = std::move(done);
+  // Health and unknown addresses need no database: answered on the spot.
+  const auto route = resolve_route(call->req);
+  if (!route || *route == "/health") return run(call);
+  if (!work_pool_.try_submit([this, call] { run(call); })) {
+    call->res.headers.emplace_back("Retry-After", "1");
+    reply_error(call->res, 503, "The server is busy. Try again in a moment.");
+    call->done(std::move(call->res));
+  }
+}
+
+void Service::run(const std::shared_ptr<Call> &call) {
   try {
     dispatch(*call);
   } catch (const std::exception &e) {
@@ -221,7 +233,10 @@ void Service::handle(Request req, std::function<void(Response)> done) {
   if (!call->deferred) call->done(std::move(call->res));
 }
 
-void Service::stop() { hash_pool_.stop(); }
+void Service::stop() {
+  work_pool_.stop();
+  hash_pool_.stop();
+}
 
 void Service::dispatch(Call &call) {
   const auto route = resolve_route(call.req);

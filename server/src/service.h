@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "hash_pool.h"
+#include "work_pool.h"
 #include "http_types.h"
 #include "packs.h"
 #include "store.h"
@@ -24,6 +25,8 @@ struct ServiceConfig {
   // A long-time player's save is about 1.5 MiB; the account routes need little.
   std::uint64_t save_body_limit = 16 * 1024 * 1024;
   std::uint64_t small_body_limit = 16 * 1024;
+  std::size_t work_threads = 3;
+  std::size_t work_queue = 4096;
   std::size_t hash_threads = 2;
   std::size_t hash_queue = 32;
   // Sign-in and registration attempts from one address in a minute.
@@ -66,6 +69,7 @@ class Service {
   };
 
   void dispatch(Call &call);
+  void run(const std::shared_ptr<Call> &call);
   // Runs `work` on the hashing pool and answers from there; 503 when the pool is full.
   void on_hash_pool(Call &call, std::function<void(Call &)> work);
   // 429 (answered) when sign-ins from this address or to this account come too fast.
@@ -102,7 +106,8 @@ class Service {
   std::once_flag dummy_once_;
   std::string dummy_hash_;
   // Each argon2id hash takes 64 MiB; the pool's size bounds what a burst of sign-ins can take.
-  HashPool hash_pool_;
+  WorkPool hash_pool_;
+  WorkPool work_pool_;
 };
 
 }  // namespace quillbay

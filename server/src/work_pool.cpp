@@ -1,14 +1,14 @@
-#include "hash_pool.h"
+#include "work_pool.h"
 
 namespace quillbay {
 
-HashPool::HashPool(std::size_t threads, std::size_t queue_limit) : queue_limit_(queue_limit) {
+WorkPool::WorkPool(std::size_t threads, std::size_t queue_limit) : queue_limit_(queue_limit) {
   for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
 }
 
-HashPool::~HashPool() { stop(); }
+WorkPool::~WorkPool() { stop(); }
 
-void HashPool::stop() {
+void WorkPool::stop() {
   {
     std::lock_guard lock(mutex_);
     if (stopping_ && threads_.empty()) return;
@@ -20,7 +20,7 @@ void HashPool::stop() {
   threads_.clear();
 }
 
-bool HashPool::try_submit(std::function<void()> job) {
+bool WorkPool::try_submit(std::function<void()> job) {
   {
     std::lock_guard lock(mutex_);
     if (stopping_ || queue_.size() >= queue_limit_) return false;
@@ -30,7 +30,7 @@ bool HashPool::try_submit(std::function<void()> job) {
   return true;
 }
 
-void HashPool::work() {
+void WorkPool::work() {
   while (true) {
     std::function<void()> job;
     {

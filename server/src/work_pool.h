@@ -10,15 +10,16 @@
 
 namespace quillbay {
 
-// Threads of their own for password hashing, so a burst of sign-ins never
-// holds the threads that answer everything else. The queue is bounded: a job
-// that does not fit is refused at once instead of waiting.
-class HashPool {
+// A few threads of their own with a bounded queue: a job that does not fit is
+// refused at once instead of waiting. Password hashing has one, so a burst of
+// sign-ins never holds the threads that answer everything else; the routes
+// that wait on the database have another, so the network threads never wait.
+class WorkPool {
  public:
-  HashPool(std::size_t threads, std::size_t queue_limit);
-  ~HashPool();  // jobs still queued are dropped; running ones finish
-  HashPool(const HashPool &) = delete;
-  HashPool &operator=(const HashPool &) = delete;
+  WorkPool(std::size_t threads, std::size_t queue_limit);
+  ~WorkPool();  // jobs still queued are dropped; running ones finish
+  WorkPool(const WorkPool &) = delete;
+  WorkPool &operator=(const WorkPool &) = delete;
 
   // False when the queue is full or the pool is stopping.
   bool try_submit(std::function<void()> job);
