@@ -31,12 +31,6 @@ bool write_whole_file(const QString& path, const QByteArray& bytes) {
     return file.write(bytes) == bytes.size() && file.commit();
 }
 
-// A member as text; "" when missing or null.
-QString text_member(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    return it == object.end() ? QString() : qb_json_text(*it);
-}
-
 std::optional<Json> member(const Json& object, const char* key) {
     const auto it = object.find(key);
     if (it == object.end()) return std::nullopt;
@@ -106,15 +100,15 @@ void Main::_load_qb_account() {
     if (!bytes) return;
     const Json account = parse_json(*bytes);
     if (account.is_discarded() || !account.is_object()) return;
-    qb_email = text_member(account, "email");
-    qb_display_name = text_member(account, "display_name");
+    qb_email = qb_text_member(account, "email");
+    qb_display_name = qb_text_member(account, "display_name");
     const auto routes = account.find("use_query_routes");
     qb_use_query_routes = routes != account.end() && routes->is_boolean() && routes->get<bool>();
     QString stored;
     qb_credentials->read(&stored, settings.credential_read_ms);
     qb_token = stored;
     // An older account file kept the token itself; it moves to the credential store.
-    const QString old_token = text_member(account, "token");
+    const QString old_token = qb_text_member(account, "token");
     if (!old_token.isEmpty()) {
         qb_token = old_token;
         qb_credentials->store(qb_token);
@@ -195,14 +189,14 @@ void Main::_qb_register(const QString& display_name_text, const QString& email_t
 }
 
 void Main::_qb_handle_login_response(const Json& response, bool link_device) {
-    qb_token = text_member(response, "token");
+    qb_token = qb_text_member(response, "token");
     const auto user_it = response.find("user");
     const Json user = user_it != response.end() && user_it->is_object() ? *user_it : Json::object();
-    if (user.contains("email")) qb_email = text_member(user, "email");
+    if (user.contains("email")) qb_email = qb_text_member(user, "email");
     if (user.contains("display_name"))
-        qb_display_name = text_member(user, "display_name");
+        qb_display_name = qb_text_member(user, "display_name");
     else if (user.contains("username"))
-        qb_display_name = text_member(user, "username");
+        qb_display_name = qb_text_member(user, "username");
     else
         qb_display_name = qb_email;
     if (!qb_token.isEmpty()) qb_credentials->claim();

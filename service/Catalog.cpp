@@ -19,11 +19,6 @@ bool safe_pack_id(const QString& id) {
     return !id.isEmpty() && !id.contains('/') && !id.contains('\\') && !id.contains(QLatin1String(".."));
 }
 
-QString text_member(const nlohmann::json& object, const char* key) {
-    const auto it = object.find(key);
-    return it == object.end() ? QString() : qb_json_text(*it);
-}
-
 }  // namespace
 
 void Main::_qb_apply_pack_catalog(const nlohmann::json& response) {
@@ -33,10 +28,10 @@ void Main::_qb_apply_pack_catalog(const nlohmann::json& response) {
     for (std::size_t index = 0; index < packs.size() && index < MAX_CATALOG_PACKS; ++index) {
         const nlohmann::json& element = packs[index];
         if (!element.is_object()) continue;
-        const QString pack_id = _clean_pack_id(text_member(element, "slug"));
+        const QString pack_id = _clean_pack_id(qb_text_member(element, "slug"));
         if (!safe_pack_id(pack_id)) continue;
         const bool has_title = element.contains("title");
-        const QString title = text_member(element, "title");
+        const QString title = qb_text_member(element, "title");
         if (!_get_pack(pack_id)) {
             const QString folder = USER_PREFIX + QB_DOWNLOADED_PACK_DIR + "/" + pack_id;
             _add_image_pack(pack_id, has_title ? title : _title_from_pack_id(pack_id), folder, true,

@@ -183,8 +183,7 @@ void Main::_on_qb_request_completed(QbOutcome outcome, std::int64_t http_code,
     }
 
     const auto error_member = [&](const QString& fallback) {
-        const auto it = response.find("error");
-        const QString text = it == response.end() ? QString() : qb_json_text(*it);
+        const QString text = qb_text_member(response, "error");
         return text.isEmpty() ? fallback : text;
     };
     if (http_code == 401 || http_code == 403) {

@@ -153,6 +153,11 @@ QString qb_json_text(const nlohmann::json& value) {
     return QString::fromStdString(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
+QString qb_text_member(const nlohmann::json& object, const char* key) {
+    const auto it = object.find(key);
+    return it == object.end() ? QString() : qb_json_text(*it);
+}
+
 std::optional<QString> qb_failure_error(std::int64_t http_code, const nlohmann::json& object) {
     const auto error = object.find("error");
     const auto ok = object.find("ok");

@@ -56,6 +56,8 @@ bool qb_should_retry_with_query_route(bool use_query_routes, std::int64_t http_c
 std::optional<QString> qb_failure_error(std::int64_t http_code, const nlohmann::json& object);
 // A member as text the way the game shows it: strings as they are, other values as JSON.
 QString qb_json_text(const nlohmann::json& value);
+// The member of that name as text; "" when it is missing or null.
+QString qb_text_member(const nlohmann::json& object, const char* key);
 
 // The username the service gets from an e-mail: the part before the first "@", "." and "-" as "_".
 QString qb_username_from_email(const QString& email);

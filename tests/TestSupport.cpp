@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QVBoxLayout>
 
 namespace nookery::testing {
 
@@ -16,6 +17,13 @@ void drain_events() {
         // Widgets of a rebuilt view are deleted later; let them go.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+QList<QWidget*> list_entries(const Main& game) {
+    QList<QWidget*> entries;
+    for (int i = 0; i < game.content_menu_vbox->count(); ++i)
+        if (QWidget* widget = game.content_menu_vbox->itemAt(i)->widget()) entries.append(widget);
+    return entries;
 }
 
 void write_picture(const QString& root, const QString& relative, QSize size, QColor color) {

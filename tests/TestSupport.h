@@ -18,6 +18,9 @@ namespace nookery::testing {
 // Runs queued work, posted events and deferred deletes until nothing is left.
 void drain_events();
 
+// The entries of the content menu's list, in order.
+QList<QWidget*> list_entries(const Main& game);
+
 // Writes a small PNG (or another format by suffix) at a path below root, creating folders.
 void write_picture(const QString& root, const QString& relative, QSize size = {8, 12},
                    QColor color = Qt::red);

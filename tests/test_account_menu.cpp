@@ -18,13 +18,6 @@ constexpr Color BLUE{0.55, 0.68, 0.82, 0.95};
 constexpr Color RED{0.88, 0.32, 0.22, 0.95};
 constexpr Color BROWN{0.62, 0.52, 0.42, 0.95};
 
-QList<QWidget*> list_entries(const Main& game) {
-    QList<QWidget*> entries;
-    for (int i = 0; i < game.content_menu_vbox->count(); ++i)
-        if (QWidget* widget = game.content_menu_vbox->itemAt(i)->widget()) entries.append(widget);
-    return entries;
-}
-
 // Each entry in a word: "card: <title> / <detail>", "section: <text>", "input: <placeholder>",
 // "buttons: <texts>".
 QStringList describe(const Main& game) {

@@ -20,13 +20,6 @@ namespace {
 const QString PICTURE_A = QStringLiteral("res://image_packs/default/a.png");
 const QString PICTURE_B = QStringLiteral("res://image_packs/beach/b.png");
 
-QList<QWidget*> list_entries(const Main& game) {
-    QList<QWidget*> entries;
-    for (int i = 0; i < game.content_menu_vbox->count(); ++i)
-        if (QWidget* widget = game.content_menu_vbox->itemAt(i)->widget()) entries.append(widget);
-    return entries;
-}
-
 // Each entry as its texts: labels first, then buttons, joined by " | ".
 QStringList entry_lines(const Main& game) {
     QStringList lines;

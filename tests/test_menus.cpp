@@ -18,13 +18,6 @@ using namespace nookery::testing;
 
 namespace {
 
-QList<QWidget*> list_entries(const Main& game) {
-    QList<QWidget*> entries;
-    for (int i = 0; i < game.content_menu_vbox->count(); ++i)
-        if (QWidget* widget = game.content_menu_vbox->itemAt(i)->widget()) entries.append(widget);
-    return entries;
-}
-
 QStringList entry_texts(const Main& game) {
     QStringList texts;
     for (QWidget* entry : list_entries(game)) {
