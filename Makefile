@@ -55,5 +55,11 @@ bench-server: configure
 server: build
 	@$(BUILD_DIR)/server/quillbay-server --packs server/sample_packs
 
+# The Debian packages, nookery_<version>_<arch>.deb and quillbay-server_<version>_<arch>.deb,
+# in $(BUILD_DIR); install with: apt-get install ./$(BUILD_DIR)/nookery_*.deb
+.PHONY: package
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB
+
 clean:
 	@rm -rf $(BUILD_DIR)

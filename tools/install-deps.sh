@@ -13,7 +13,7 @@ PACKAGES=(
   libboost-dev libicu-dev postgresql-15 libpq-dev  # the service: Beast/Asio, ICU lower-casing, PostgreSQL
   ca-certificates openssl
   fonts-dejavu-core fonts-noto-color-emoji
-  xvfb xauth xdotool
+  xvfb xauth xdotool x11-xkb-utils desktop-file-utils appstream dpkg-dev  # the last four: layout checks, validators, package builds
   dbus-daemon dbus-bin gnome-keyring libsecret-tools  # tools/with-test-keyring.sh: dbus-run-session, dbus-send, secret-tool
 )
 

@@ -5,7 +5,9 @@
     python3 tools/art/make_scenes.py --only 03  # just the scenes whose name contains 03
 
 Scenes go to image_packs/<pack>/NN_name.svg, icon sources to
-assets/src/pantry_items/<category>.svg (turned into PNG by nookery-render-icons).
+assets/src/pantry_items/<category>.svg (turned into PNG by nookery-render-icons), and the
+game's own icon to packaging/icons/hicolor/scalable/apps/ (rendered at every menu size by
+the nookery-art target).
 Each scene has its own seed, so the output is the same on every run.
 """
 
@@ -18,10 +20,11 @@ sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
-from nookart import icons  # noqa: E402
+from nookart import app_icon, icons  # noqa: E402
 from nookart.scenes import PACKS  # noqa: E402
 
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+APP_ICON = "io.nookery.Nookery"
 
 
 def write(path, text):
@@ -48,6 +51,12 @@ def main():
             continue
         size = write(os.path.join(args.root, "assets", "src", "pantry_items", name), icons.build(cat))
         print(f"assets/src/pantry_items/{name}  {size // 1024} KB")
+
+    name = APP_ICON + ".svg"
+    if not args.only or args.only in name:
+        size = write(os.path.join(args.root, "packaging", "icons", "hicolor", "scalable", "apps", name),
+                     app_icon.build())
+        print(f"packaging/icons/hicolor/scalable/apps/{name}  {size // 1024} KB")
 
     for pack, scenes in PACKS.items():
         for name, seed, draw in scenes:
