@@ -11,6 +11,7 @@
 #include "platform/FrameLoop.h"
 #include "platform/GameView.h"
 #include "platform/InstanceLock.h"
+#include "platform/QuitSignals.h"
 #include "platform/Settings.h"
 #include "platform/WindowState.h"
 #include "scripts/Main.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     nookery::KeyFilter keys(game, &view);
     view.on_close = [&view, &window_state] { nookery::remember_window(view, window_state); };
     view.show();
+    nookery::close_windows_on_termination_signals();
 
     nookery::FrameLoop frames([&game](double delta) { game._tick(delta); });
     frames.start();
