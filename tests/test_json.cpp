@@ -26,13 +26,13 @@ QByteArray nested(const char* open, const char* close, int depth, const char* in
 // How many containers deep a value goes, walked without recursion.
 std::size_t depth_of(const Json& value) {
     std::size_t deepest = 0;
-    std::vector<std::pair<const Json*, std::size_t>> todo{{&value, 0}};
-    while (!todo.empty()) {
-        const auto [node, depth] = todo.back();
-        todo.pop_back();
+    std::vector<std::pair<const Json*, std::size_t>> pending{{&value, 0}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
         if (!node->is_structured()) continue;
         deepest = std::max(deepest, depth + 1);
-        for (const Json& child : *node) todo.emplace_back(&child, depth + 1);
+        for (const Json& child : *node) pending.emplace_back(&child, depth + 1);
     }
     return deepest;
 }
