@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -309,7 +310,7 @@ TEST_F(KeysTest, KeysTypedIntoATextInputTypeThere) {
     Main& game = board();
     KeyWindow window(game);
     window.press(Qt::Key_F4);
-    QLineEdit* email = nullptr;
+    QPointer<QLineEdit> email;
     for (QLineEdit* input : game.content_menu_panel->findChildren<QLineEdit*>())
         if (input->placeholderText() == "Email") email = input;
     ASSERT_TRUE(email);
@@ -321,11 +322,13 @@ TEST_F(KeysTest, KeysTypedIntoATextInputTypeThere) {
     window.press(Qt::Key_Space, Qt::NoModifier, " ");
     window.press(Qt::Key_F2);  // no text, yet the input keeps it
     window.press(Qt::Key_PageDown);
+    ASSERT_TRUE(email) << "F2 went to the Packs menu, which rebuilt the list";
     EXPECT_EQ(email->text(), "1z ");
     EXPECT_EQ(game.labels_charge, 1);
     EXPECT_EQ(game.content_menu_title->text(), "Quillbay");
 
     window.press(Qt::Key_Tab);
+    ASSERT_TRUE(focused(game));
     EXPECT_EQ(focused(game)->metaObject()->className(), QStringLiteral("QLineEdit"));
     EXPECT_NE(focused(game), email);
     window.press(Qt::Key_Escape);  // leaves the input
