@@ -1,6 +1,8 @@
 // What a large library costs at start-up: the scan of many pack folders and the cleaning of a
 // long list of saved pack ids. Both once grew with the square of their size; twice the input
 // should now take about twice the time.
+#include <cstdio>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -45,7 +47,24 @@ void BM_ScanPacks(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ScanPacks)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanPacks)->Arg(10'000)->Arg(20'000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The yardstick for the scan: the system's own listing of the same tree, sorted, as a shell
+// would run it. The scan should stay within a small multiple of it.
+void BM_FindAndSortReference(benchmark::State& state) {
+    const Library library(state.range(0));
+    const QString root = library.settings().dirs.resource_dir + "/image_packs";
+    const std::string command = "find '" + root.toStdString() + "' -name '*.png' | LC_ALL=C sort | wc -l";
+    for (auto _ : state) {
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) std::abort();
+        long listed = 0;
+        if (std::fscanf(pipe, "%ld", &listed) != 1 || pclose(pipe) != 0 || listed != state.range(0)) std::abort();
+        benchmark::DoNotOptimize(listed);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FindAndSortReference)->Arg(10'000)->Arg(20'000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Saved ids in differing spellings, most of them repeats, as an old cloud save may bring them.
 void BM_NormalizePackIds(benchmark::State& state) {

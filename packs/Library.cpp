@@ -10,9 +10,23 @@
 
 namespace nookery {
 
+namespace {
+// UTF-16 units sort surrogates (U+D800..U+DFFF) below U+E000..U+FFFF, though the characters
+// they make lie above; moving the two ranges past each other gives code-point order, which is
+// the order of the UTF-8 bytes, without converting anything at each comparison.
+char16_t in_codepoint_order(char16_t unit) {
+    if (unit < 0xD800) return unit;
+    return unit >= 0xE000 ? char16_t(unit - 0x800) : char16_t(unit + 0x2000);
+}
+}  // namespace
+
 bool codepoint_less(const QString& a, const QString& b) {
-    // UTF-8 byte order is code-point order.
-    return a.toUtf8() < b.toUtf8();
+    const char16_t* left = reinterpret_cast<const char16_t*>(a.constData());
+    const char16_t* right = reinterpret_cast<const char16_t*>(b.constData());
+    const qsizetype common = std::min(a.size(), b.size());
+    const auto [at_left, at_right] = std::mismatch(left, left + common, right);
+    if (at_left == left + common) return a.size() < b.size();
+    return in_codepoint_order(*at_left) < in_codepoint_order(*at_right);
 }
 
 void sort_by_codepoint(QStringList& list) { std::sort(list.begin(), list.end(), codepoint_less); }

@@ -1,4 +1,5 @@
 // Pack ids, folder listings, activity and the level's background, on small fixture folders.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "tests/TestSupport.h"
 
@@ -138,6 +140,64 @@ TEST_F(PackFolders, ListingKeepsPicturesAndSkipsTheRest) {
               (QStringList{"Cover.jpg", "Photo.PNG", "a.png", "b.svg", "beach_THUMB.png", "c.bmp", "cover.png", "d.jpeg",
                            "deep/er/x.webp", "e.png", "f.jpg"}));
     EXPECT_TRUE(game._collect_image_paths("res://missing").isEmpty());
+}
+
+// The comparison works on UTF-16 without converting; the plain reference is UTF-8 byte order.
+TEST(PackRules, CodePointOrderAgreesWithUtf8BytesAcrossTheSurrogateRange) {
+    const char32_t samples[] = {U'a', U'B', U'~', 0x7F, 0xE9, 0x7FF, 0x800, 0xD7FF, 0xE000, 0xF8FF,
+                                0xFF5E, 0xFFFD, 0xFFFF, 0x10000, 0x1F34E, 0x10FFFF};
+    QStringList texts;
+    for (char32_t first : samples)
+        for (char32_t second : {char32_t(U'x'), char32_t(0xFFFD), char32_t(0x1F600)}) {
+            const char32_t chars[] = {first, second};
+            texts.append(QString::fromUcs4(chars, 2));
+            texts.append(QString::fromUcs4(chars, 1));
+        }
+    for (const QString& a : texts)
+        for (const QString& b : texts)
+            ASSERT_EQ(codepoint_less(a, b), a.toUtf8() < b.toUtf8())
+                << a.toStdString() << " vs " << b.toStdString();
+}
+
+// Thousands of files, nested, with every kind of name the listing leaves out; the walk must give
+// what a plain filter and a UTF-8 byte sort give.
+TEST_F(PackFolders, AGeneratedTreeListsInTheReferenceOrder) {
+    const QString root = resource_dir() + "/image_packs/big";
+    QStringList expected;
+    auto touch = [](const QString& path) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    };
+    const QString odd_names[] = {QStringLiteral("Zebra"), QString::fromUcs4(U"été"),
+                                 QString::fromUcs4(U"～wave"), QString::fromUcs4(U"🍎apple")};
+    for (int folder = 0; folder < 40; ++folder) {
+        const QString relative = QStringLiteral("f%1/%2/depth%3").arg(folder % 7).arg(odd_names[folder % 4]).arg(folder);
+        for (int i = 0; i < 60; ++i) {
+            const QString base = QStringLiteral("%1/%2_%3").arg(relative, odd_names[i % 4]).arg(i);
+            touch(root + "/" + base + ".png");
+            expected.append("res://image_packs/big/" + base + ".png");
+            if (i % 10 == 0) touch(root + "/" + base + ".png.import");  // counts once
+            if (i % 10 == 1) {  // only a companion entry
+                touch(root + "/" + base + ".JPG.remap");
+                expected.append("res://image_packs/big/" + base + ".JPG");
+            }
+        }
+        for (const char* skipped : {"/cover.jpg", "/x_thumb.png", "/.hidden.png", "/notes.txt",
+                                    "/Thumbnails/t.png", "/.cache/c.png", "/preview.jpg"})
+            touch(root + "/" + relative + skipped);
+    }
+    std::sort(expected.begin(), expected.end(),
+              [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
+    ASSERT_GT(expected.size(), 2000);
+
+    Main& game = make_game();
+    EXPECT_EQ(game._collect_image_paths("res://image_packs/big"), expected);
+    game.saved_active_pack_ids = {"big"};
+    game._scan_background_images();
+    ASSERT_EQ(game.image_packs.size(), 2);
+    EXPECT_EQ(game.image_packs[1].image_paths, expected);
+    EXPECT_EQ(game.background_image_paths, expected);
 }
 
 TEST_F(PackFolders, FolderLinksAreFollowedOnceToFoldersNotWalkedYet) {
