@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 
+#include "admin.h"
 #include "http_server.h"
 #include "options.h"
 #include "packs.h"
@@ -51,6 +52,9 @@ int fail(const std::string &message) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc > 1 && std::string(argv[1]) == "saves") {
+    return quillbay::run_saves_command(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
+  }
   const auto parsed = quillbay::parse_options(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.options) {
     std::cerr << "quillbay-server: " << parsed.error << "\n" << quillbay::usage_text();
@@ -81,7 +85,10 @@ int main(int argc, char **argv) {
   std::unique_ptr<quillbay::Store> store;
   try {
     umask(077);
-    store = std::make_unique<quillbay::Store>(data_dir / "quillbay.sqlite3");
+    // Room for every thread that may wait on the database at once.
+    const quillbay::ServiceConfig defaults;
+    store = quillbay::open_store(options.database, data_dir,
+                                 defaults.work_threads + static_cast<std::size_t>(options.hash_threads) + 1);
   } catch (const std::exception &e) {
     return fail(e.what());
   }
@@ -119,7 +126,8 @@ int main(int argc, char **argv) {
   if (!server.listen(error)) return fail(error);
 
   std::cerr << "quillbay-server " << QUILLBAY_VERSION << ": packs from " << packs_dir.string() << ", data in "
-            << data_dir.string() << std::endl;
+            << data_dir.string() << (options.database.empty() ? "" : ", accounts and saves in PostgreSQL")
+            << std::endl;
   std::cout << "listening on " << (tls ? "https://" : "http://") << url_host(options.bind) << ':' << server.port()
             << options.base << std::endl;
 

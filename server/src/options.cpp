@@ -56,11 +56,17 @@ std::optional<NumericOption> numeric_option(const std::string &name) {
 
 }  // namespace
 
+bool is_database_uri(const std::string &text) {
+  return text.rfind("postgresql://", 0) == 0 || text.rfind("postgres://", 0) == 0;
+}
+
 std::string usage_text() {
   return "usage: quillbay-server [options]\n"
          "  --port N             port to listen on (default 8787; 0 picks a free one)\n"
          "  --bind ADDR          address to listen on (default 127.0.0.1)\n"
          "  --data DIR           database and state (default ./quillbay-data)\n"
+         "  --database URI       keep accounts, sessions and saves in PostgreSQL (postgresql://...)\n"
+         "                       instead of the SQLite file in the data directory\n"
          "  --packs DIR          packs directory, <DIR>/<app>/<pack>/ (default: the sample packs)\n"
          "  --tls-cert FILE      serve HTTPS with this certificate (PEM) ...\n"
          "  --tls-key FILE       ... and this private key (PEM)\n"
@@ -76,7 +82,11 @@ std::string usage_text() {
          "  --hash-threads N     threads hashing passwords (default 2) ...\n"
          "  --hash-queue N       ... and sign-ins that may wait for one (default 32; more get 503)\n"
          "  --signin-limit N     sign-in and registration attempts per address per minute (default 30)\n"
-         "  --help               show this text\n";
+         "  --help               show this text\n"
+         "\n"
+         "usage: quillbay-server saves list --email ADDR [--app SLUG] [--data DIR | --database URI]\n"
+         "       quillbay-server saves restore --email ADDR --version N [--app SLUG] [--data DIR | --database URI]\n"
+         "  the last saves kept of an account and game, and one of them made the latest again\n";
 }
 
 ParsedOptions parse_options(const std::vector<std::string> &args) {
@@ -127,6 +137,9 @@ ParsedOptions parse_options(const std::vector<std::string> &args) {
     } else if (name == "--trusted-proxy") {
       if (!value(text) || text.empty()) return failure(name + " needs an address");
       options.trusted_proxies.push_back(text);
+    } else if (name == "--database") {
+      if (!value(text) || !is_database_uri(text)) return failure("--database needs a postgresql:// URI");
+      options.database = text;
     } else if (name == "--bind" || name == "--data" || name == "--packs" || name == "--tls-cert" ||
                name == "--tls-key" || name == "--base") {
       if (!value(text) || (text.empty() && name != "--base")) return failure(name + " needs a value");

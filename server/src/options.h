@@ -11,6 +11,7 @@ struct Options {
   int port = 8787;
   std::string bind = "127.0.0.1";
   std::string data_dir = "./quillbay-data";
+  std::string database;  // a postgresql:// URI; "" keeps the SQLite file in data_dir
   std::string packs_dir;  // "" means the shipped sample packs
   std::string tls_cert;
   std::string tls_key;
@@ -38,5 +39,8 @@ struct ParsedOptions {
 ParsedOptions parse_options(const std::vector<std::string> &args);
 
 std::string usage_text();
+
+// A libpq connection URI, the only kind --database takes.
+bool is_database_uri(const std::string &text);
 
 }  // namespace quillbay

@@ -96,6 +96,12 @@ bool read_text(const Json &body, const char *key, std::string &out, std::size_t 
     return false;
   }
   out = trim_it ? trim(it->get<std::string>()) : it->get<std::string>();
+  // A database's text cannot hold NUL; PostgreSQL would cut the text there.
+  // The password only ever reaches the hash.
+  if (std::string_view(key) != "password" && out.find('\0') != std::string::npos) {
+    error = std::string("\"") + key + "\" cannot hold NUL characters.";
+    return false;
+  }
   const auto length = utf8_length(out);
   if (!length || *length > max_chars) {
     error = std::string("\"") + key + "\" is too long.";

@@ -25,7 +25,9 @@ struct ServiceConfig {
   // A long-time player's save is about 1.5 MiB; the account routes need little.
   std::uint64_t save_body_limit = 16 * 1024 * 1024;
   std::uint64_t small_body_limit = 16 * 1024;
-  std::size_t work_threads = 3;
+  // Threads for the routes that wait on the database: enough that reads go on
+  // while writes wait for their commit.
+  std::size_t work_threads = 16;
   std::size_t work_queue = 4096;
   std::size_t hash_threads = 2;
   std::size_t hash_queue = 32;

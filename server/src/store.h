@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
-struct sqlite3;
+#include "database.h"
 
 namespace quillbay {
 
@@ -48,19 +48,28 @@ struct ThrottleState {
 };
 
 struct StoredSave {
-  std::string json;  // the save object as compact JSON text
+  std::int64_t version = 0;  // grows with every save of the account and game
+  std::string json;          // the save object as compact JSON text
   std::int64_t updated_at = 0;
 };
 
-// The service's one SQLite database. Every statement is prepared with bound
-// parameters; one mutex serialises the connection across the server's threads.
-// Failures of SQLite itself throw std::runtime_error.
+// The service's state in one database, SQLite or PostgreSQL, with the same
+// schema and migrations in both. Every statement binds its parameters.
+// Failures of the engine itself throw std::runtime_error.
 class Store {
  public:
-  explicit Store(const std::filesystem::path &file);
-  ~Store();
+  // The saves kept of each account and game, the latest among them.
+  static constexpr std::int64_t kSavesKept = 10;
+
+  // Brings the schema up to date (one instance at a time on a shared server).
+  explicit Store(std::unique_ptr<Database> database);
+  // The SQLite file, created when missing.
+  explicit Store(const std::filesystem::path &sqlite_file);
   Store(const Store &) = delete;
   Store &operator=(const Store &) = delete;
+
+  // The schema version this build writes.
+  static int schema_version();
 
   // nullopt when the e-mail is already registered.
   std::optional<std::int64_t> create_account(const NewAccount &account, std::int64_t now);
@@ -84,15 +93,22 @@ class Store {
   ThrottleState peek_throttle(const std::string &key, std::int64_t now, std::int64_t window);
   void clear_throttle(const std::string &key);
 
+  // The latest save.
   std::optional<StoredSave> load_save(std::int64_t account_id, const std::string &app_slug);
-  void store_save(std::int64_t account_id, const std::string &app_slug, const std::string &json,
-                  std::int64_t now);
+  // Keeps the save as the latest and drops all but the newest kSavesKept.
+  std::int64_t store_save(std::int64_t account_id, const std::string &app_slug, const std::string &json,
+                          std::int64_t now);
+  // The kept saves, newest first.
+  std::vector<StoredSave> list_saves(std::int64_t account_id, const std::string &app_slug);
+  // Posts a kept save again as the latest, so the restore can itself be
+  // undone; the new version, or nullopt when that version is not kept.
+  std::optional<std::int64_t> restore_save(std::int64_t account_id, const std::string &app_slug,
+                                           std::int64_t version, std::int64_t now);
 
  private:
-  void exec(const char *sql);
+  void migrate();
 
-  sqlite3 *db_ = nullptr;
-  std::mutex mutex_;
+  std::unique_ptr<Database> db_;
 };
 
 }  // namespace quillbay
