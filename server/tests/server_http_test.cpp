@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
-#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "database.h"
+#include "postgres_cluster.h"
 #include "test_support.h"
 
 namespace qbtest {
@@ -19,12 +20,39 @@ using nlohmann::json;
 
 constexpr const char *kPassword = "correct horse 42";
 
-// One server per test, in its own temp dir, with its own port.
+enum class Storage { Sqlite, Postgres };
+
+std::string storage_name(Storage storage) { return storage == Storage::Sqlite ? "Sqlite" : "Postgres"; }
+
+// One server per test, in its own temp dir, with its own port; its accounts
+// and saves in an SQLite file there or in a fresh database of this process's
+// throwaway PostgreSQL server.
 class ServerTest : public ::testing::Test {
  protected:
+  virtual Storage storage() const { return Storage::Sqlite; }
+
+  void SetUp() override {
+    if (storage() != Storage::Postgres) return;
+    std::string why;
+    bool skip = false;
+    cluster_ = PostgresCluster::shared(why, skip);
+    if (!cluster_ && skip) GTEST_SKIP() << why;
+    ASSERT_TRUE(cluster_) << why;
+    database_ = cluster_->create_database(why);
+    ASSERT_FALSE(database_.empty()) << why;
+  }
+
+  // The options that pick this test's storage.
+  std::vector<std::string> storage_args() const {
+    std::vector<std::string> args{"--data", (dir_.path() / "data").string()};
+    if (!database_.empty()) args.insert(args.end(), {"--database", database_});
+    return args;
+  }
+
   void start(std::vector<std::string> extra = {}, const fs::path &packs = sample_packs()) {
-    std::vector<std::string> args{"--port", "0", "--data", (dir_.path() / "data").string(), "--packs",
-                                  packs.string()};
+    std::vector<std::string> args{"--port", "0", "--packs", packs.string()};
+    const auto storage = storage_args();
+    args.insert(args.end(), storage.begin(), storage.end());
     args.insert(args.end(), extra.begin(), extra.end());
     std::string error;
     server_ = ServerProcess::start(args, dir_.path(), error);
@@ -39,10 +67,51 @@ class ServerTest : public ::testing::Test {
 
   Api api(UrlForm form = UrlForm::Clean) const { return Api(server_->url(), form, ca_cert_); }
 
+  // The first value of a query on the service's database, as text.
+  std::string query_one(const std::string &sql) const {
+    std::string value;
+    auto db = database_.empty() ? quillbay::open_sqlite((dir_.path() / "data" / "quillbay.sqlite3").string(), 1)
+                                : quillbay::open_postgres(database_, 1);
+    db->read([&](quillbay::Connection &c) {
+      const auto result = c.run(sql);
+      if (!result.rows.empty()) value = result.text(0, 0);
+    });
+    return value;
+  }
+
+  // Raw bytes of the files that hold the service's database.
+  std::string database_bytes() const {
+    if (database_.empty()) {
+      const fs::path db = dir_.path() / "data" / "quillbay.sqlite3";
+      return read_file(db) + read_file(db.string() + "-wal");
+    }
+    query_one("CHECKPOINT");
+    const std::string oid = query_one("SELECT oid FROM pg_database WHERE datname = current_database()");
+    std::string bytes;
+    for (const fs::path &folder : {cluster_->folder() / "data" / "base" / oid, cluster_->folder() / "data" / "pg_wal"}) {
+      for (const auto &entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) bytes += read_file(entry.path());
+      }
+    }
+    return bytes;
+  }
+
   TempDir dir_;
   std::unique_ptr<ServerProcess> server_;
   std::string ca_cert_;
+  PostgresCluster *cluster_ = nullptr;
+  std::string database_;  // a libpq URI when the test runs on PostgreSQL
 };
+
+// The same tests on each storage.
+template <class Base>
+class OnEachStorage : public Base, public ::testing::WithParamInterface<Storage> {
+ protected:
+  Storage storage() const override { return GetParam(); }
+};
+
+const auto kStorages = ::testing::Values(Storage::Sqlite, Storage::Postgres);
+const auto kStorageName = [](const ::testing::TestParamInfo<Storage> &info) { return storage_name(info.param); };
 
 void expect_failure(const Answer &answer, int status) {
   ASSERT_TRUE(answer.transport_ok);
@@ -59,11 +128,15 @@ struct Transport {
   const char *name;
   UrlForm form;
   bool tls;
+  Storage storage;
 };
 
 void PrintTo(const Transport &transport, std::ostream *os) { *os << transport.name; }
 
-class RouteFlowTest : public ServerTest, public ::testing::WithParamInterface<Transport> {};
+class RouteFlowTest : public ServerTest, public ::testing::WithParamInterface<Transport> {
+ protected:
+  Storage storage() const override { return GetParam().storage; }
+};
 
 TEST_P(RouteFlowTest, EveryRouteAnswersInThisUrlForm) {
   const Transport transport = GetParam();
@@ -140,38 +213,21 @@ TEST_P(RouteFlowTest, EveryRouteAnswersInThisUrlForm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, RouteFlowTest,
-                         ::testing::Values(Transport{"CleanHttp", UrlForm::Clean, false},
-                                           Transport{"QueryHttp", UrlForm::Query, false},
-                                           Transport{"CleanHttps", UrlForm::Clean, true},
-                                           Transport{"QueryHttps", UrlForm::Query, true}),
+                         ::testing::Values(Transport{"CleanHttp", UrlForm::Clean, false, Storage::Sqlite},
+                                           Transport{"QueryHttp", UrlForm::Query, false, Storage::Sqlite},
+                                           Transport{"CleanHttps", UrlForm::Clean, true, Storage::Sqlite},
+                                           Transport{"QueryHttps", UrlForm::Query, true, Storage::Sqlite},
+                                           Transport{"CleanHttpPostgres", UrlForm::Clean, false, Storage::Postgres},
+                                           Transport{"QueryHttpsPostgres", UrlForm::Query, true, Storage::Postgres}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // ---- Accounts ---------------------------------------------------------------
 
-class AccountTest : public ServerTest {
+class AccountTest : public OnEachStorage<ServerTest> {
  protected:
-  void SetUp() override { start(); }
-
-  // Raw bytes of the database and its write-ahead log.
-  std::string database_bytes() const {
-    const fs::path db = dir_.path() / "data" / "quillbay.sqlite3";
-    return read_file(db) + read_file(db.string() + "-wal");
-  }
-
-  std::string query_one(const std::string &sql) const {
-    sqlite3 *db = nullptr;
-    std::string value;
-    const std::string file = (dir_.path() / "data" / "quillbay.sqlite3").string();
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-      sqlite3_stmt *stmt = nullptr;
-      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
-        value = text ? text : "";
-      }
-      sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return value;
+  void SetUp() override {
+    OnEachStorage::SetUp();
+    if (!IsSkipped() && !HasFatalFailure()) start();
   }
 };
 
@@ -181,7 +237,7 @@ struct BadRegistration {
   int status;
 };
 
-TEST_F(AccountTest, RegistrationRefusesBadInputWithAReason) {
+TEST_P(AccountTest, RegistrationRefusesBadInputWithAReason) {
   const std::vector<BadRegistration> cases = {
       {"no e-mail", {{"password", kPassword}}, 400},
       {"e-mail without at sign", {{"email", "someone.example.com"}, {"password", kPassword}}, 400},
@@ -211,7 +267,7 @@ TEST_F(AccountTest, RegistrationRefusesBadInputWithAReason) {
   EXPECT_EQ(query_one("SELECT COUNT(*) FROM accounts"), "0");
 }
 
-TEST_F(AccountTest, RegistrationAcceptsEightCharactersAndFillsNames) {
+TEST_P(AccountTest, RegistrationAcceptsEightCharactersAndFillsNames) {
   const Api client = api();
   const Answer answer = client.post("/auth/register", {{"email", "ann.lee-smith@example.com"}, {"password", "12345678"}});
   ASSERT_EQ(answer.status, 200) << answer.body;
@@ -222,7 +278,7 @@ TEST_F(AccountTest, RegistrationAcceptsEightCharactersAndFillsNames) {
   EXPECT_EQ(client.post("/auth/register", {{"email", "wide@example.com"}, {"password", "éééééééé"}}).status, 200);
 }
 
-TEST_F(AccountTest, DuplicateEmailIsRefusedWhateverItsCase) {
+TEST_P(AccountTest, DuplicateEmailIsRefusedWhateverItsCase) {
   const Api client = api();
   client.register_account("dup@example.com", kPassword, "");
   expect_failure(client.post("/auth/register", {{"email", "dup@example.com"}, {"password", "another password"}}), 409);
@@ -231,7 +287,7 @@ TEST_F(AccountTest, DuplicateEmailIsRefusedWhateverItsCase) {
   EXPECT_EQ(client.post("/auth/login", {{"email", "dup@example.com"}, {"password", kPassword}}).status, 200);
 }
 
-TEST_F(AccountTest, TwoRegistrationsRacingForOneEmailMakeOneAccount) {
+TEST_P(AccountTest, TwoRegistrationsRacingForOneEmailMakeOneAccount) {
   const Api client = api();
   std::atomic<int> created{0};
   std::atomic<int> refused{0};
@@ -248,7 +304,7 @@ TEST_F(AccountTest, TwoRegistrationsRacingForOneEmailMakeOneAccount) {
   EXPECT_EQ(refused.load(), 5);
 }
 
-TEST_F(AccountTest, LoginTellsWrongPasswordFromGood) {
+TEST_P(AccountTest, LoginTellsWrongPasswordFromGood) {
   const Api client = api();
   client.register_account("login@example.com", kPassword, "1980-01-01");
   expect_failure(client.post("/auth/login", {{"email", "login@example.com"}, {"password", "wrong password"}}), 401);
@@ -268,7 +324,7 @@ TEST_F(AccountTest, LoginTellsWrongPasswordFromGood) {
             "nookery-99-7|Linux");
 }
 
-TEST_F(AccountTest, SigningInAgainFromOneDeviceEndsThatDevicesEarlierSession) {
+TEST_P(AccountTest, SigningInAgainFromOneDeviceEndsThatDevicesEarlierSession) {
   const Api client = api();
   auto sign_in = [&](const std::string &device) {
     return client.post("/auth/login", {{"email", "devices@example.com"}, {"password", kPassword},
@@ -287,7 +343,7 @@ TEST_F(AccountTest, SigningInAgainFromOneDeviceEndsThatDevicesEarlierSession) {
   EXPECT_EQ(client.get("/save?app_slug=nookery", laptop).status, 200);
 }
 
-TEST_F(AccountTest, SessionsPerAccountAreCappedOldestFirst) {
+TEST_P(AccountTest, SessionsPerAccountAreCappedOldestFirst) {
   const Api client = api();
   const std::string first = client.register_account("many@example.com", kPassword, "");
   std::vector<std::string> tokens;
@@ -302,7 +358,7 @@ TEST_F(AccountTest, SessionsPerAccountAreCappedOldestFirst) {
   EXPECT_EQ(client.get("/save?app_slug=nookery", tokens.back()).status, 200);
 }
 
-TEST_F(AccountTest, EmailThatLooksLikeSqlIsStoredAsText) {
+TEST_P(AccountTest, EmailThatLooksLikeSqlIsStoredAsText) {
   const Api client = api();
   const std::string email = "x');DROP_TABLE_accounts;--@example.com";
   client.register_account("other@example.com", kPassword, "");
@@ -312,7 +368,7 @@ TEST_F(AccountTest, EmailThatLooksLikeSqlIsStoredAsText) {
   EXPECT_EQ(query_one("SELECT COUNT(*) FROM accounts"), "2");
 }
 
-TEST_F(AccountTest, DatabaseHoldsNeitherTokenNorPassword) {
+TEST_P(AccountTest, DatabaseHoldsNeitherTokenNorPassword) {
   const Api client = api();
   const std::string token = client.register_account("vault@example.com", kPassword, "");
   ASSERT_FALSE(token.empty());
@@ -323,10 +379,10 @@ TEST_F(AccountTest, DatabaseHoldsNeitherTokenNorPassword) {
   EXPECT_EQ(bytes.find(kPassword), std::string::npos);
   EXPECT_EQ(query_one("SELECT substr(password_hash, 1, 10) FROM accounts"), "$argon2id$");
   // A session expires.
-  EXPECT_EQ(query_one("SELECT expires_at > created_at FROM sessions"), "1");
+  EXPECT_EQ(query_one("SELECT COUNT(*) FROM sessions WHERE expires_at > created_at"), "1");
 }
 
-TEST_F(AccountTest, ProtectedRoutesAnswer401WithoutAValidToken) {
+TEST_P(AccountTest, ProtectedRoutesAnswer401WithoutAValidToken) {
   const Api client = api();
   const std::string token = client.register_account("guard@example.com", kPassword, "1970-01-01");
   struct Route {
@@ -352,7 +408,9 @@ TEST_F(AccountTest, ProtectedRoutesAnswer401WithoutAValidToken) {
   EXPECT_EQ(client.get("/save?app_slug=nookery", token).status, 200);
 }
 
-TEST_F(ServerTest, ExpiredSessionAnswers401) {
+class StorageTest : public OnEachStorage<ServerTest> {};
+
+TEST_P(StorageTest, ExpiredSessionAnswers401) {
   start({"--session-ttl", "1"});
   const Api client = api();
   const std::string token = client.register_account("brief@example.com", kPassword, "1970-01-01");
@@ -367,12 +425,15 @@ TEST_F(ServerTest, ExpiredSessionAnswers401) {
 
 // ---- Cloud save -------------------------------------------------------------
 
-class SaveTest : public ServerTest {
+class SaveTest : public OnEachStorage<ServerTest> {
  protected:
-  void SetUp() override { start(); }
+  void SetUp() override {
+    OnEachStorage::SetUp();
+    if (!IsSkipped() && !HasFatalFailure()) start();
+  }
 };
 
-TEST_F(SaveTest, SaveComesBackExactlyAsPosted) {
+TEST_P(SaveTest, SaveComesBackExactlyAsPosted) {
   const Api client = api();
   const std::string token = client.register_account("saver@example.com", kPassword, "");
   // Members out of order, big and negative integers, fractions, unicode,
@@ -396,7 +457,7 @@ TEST_F(SaveTest, SaveComesBackExactlyAsPosted) {
   EXPECT_EQ(client.get("/save?app_slug=nookery", token).json["save"], (json{{"level", 3}}));
 }
 
-TEST_F(SaveTest, SavesBelongToOneAccountAndOneApp) {
+TEST_P(SaveTest, SavesBelongToOneAccountAndOneApp) {
   const Api client = api();
   const std::string first = client.register_account("first@example.com", kPassword, "");
   const std::string second = client.register_account("second@example.com", kPassword, "");
@@ -408,7 +469,7 @@ TEST_F(SaveTest, SavesBelongToOneAccountAndOneApp) {
   expect_failure(client.post("/save", {{"app_slug", "other-game"}, {"save", {{"level", 1}}}}, first), 404);
 }
 
-TEST_F(SaveTest, MalformedSavesAreRefused) {
+TEST_P(SaveTest, MalformedSavesAreRefused) {
   const Api client = api();
   const std::string token = client.register_account("bad@example.com", kPassword, "");
   expect_failure(client.post("/save", {{"app_slug", "nookery"}, {"save", json::array({1, 2})}}, token), 400);
@@ -420,7 +481,7 @@ TEST_F(SaveTest, MalformedSavesAreRefused) {
   EXPECT_TRUE(client.get("/save?app_slug=nookery", token).json["save"].is_null());
 }
 
-TEST_F(SaveTest, BodiesOverTheirRoutesLimitAre413) {
+TEST_P(SaveTest, BodiesOverTheirRoutesLimitAre413) {
   const Api client = api();
   const std::string token = client.register_account("large@example.com", kPassword, "");
   // A long-time player's save is about 1.5 MiB; saves take up to 16 MiB, the account routes 16 KiB.
@@ -436,9 +497,12 @@ TEST_F(SaveTest, BodiesOverTheirRoutesLimitAre413) {
 
 // ---- Packs and downloads ----------------------------------------------------
 
-class PackTest : public ServerTest {
+class PackTest : public OnEachStorage<ServerTest> {
  protected:
-  void SetUp() override { start(); }
+  void SetUp() override {
+    OnEachStorage::SetUp();
+    if (!IsSkipped() && !HasFatalFailure()) start();
+  }
 
   static std::map<std::string, bool> allowed_by_slug(const Answer &answer) {
     std::map<std::string, bool> allowed;
@@ -447,7 +511,7 @@ class PackTest : public ServerTest {
   }
 };
 
-TEST_F(PackTest, CatalogListsThePacksInAStableOrder) {
+TEST_P(PackTest, CatalogListsThePacksInAStableOrder) {
   const Answer answer = api().get("/packs?app=nookery");
   ASSERT_EQ(answer.status, 200) << answer.body;
   std::vector<std::string> slugs;
@@ -474,7 +538,7 @@ struct AgeCase {
   bool adult_pack_allowed;
 };
 
-TEST_F(PackTest, AgeLimitFollowsTheBirthdate) {
+TEST_P(PackTest, AgeLimitFollowsTheBirthdate) {
   const std::vector<AgeCase> cases = {
       {"thirty-six", 36, 0, true},          {"ten years old", 10, 0, false},
       {"eighteen today", 18, 0, true},     {"eighteen tomorrow", 18, 1, false},
@@ -502,7 +566,7 @@ TEST_F(PackTest, AgeLimitFollowsTheBirthdate) {
   EXPECT_FALSE(allowed_by_slug(client.get("/packs?app=nookery", std::string(64, 'f'))).at("wine_cellar"));
 }
 
-TEST_F(PackTest, DownloadUnpacksToThePicturesOfThePack) {
+TEST_P(PackTest, DownloadUnpacksToThePicturesOfThePack) {
   const Api client = api();
   const std::string token = client.register_account("fetch@example.com", kPassword, "1970-01-01");
   for (const std::string slug : {"spice_market", "night_bakery", "wine_cellar", "ocean_views"}) {
@@ -522,7 +586,7 @@ TEST_F(PackTest, DownloadUnpacksToThePicturesOfThePack) {
   EXPECT_EQ(spice->count("baskets/saffron_baskets.svg"), 1u);
 }
 
-TEST_F(PackTest, UnknownOrUnsafeSlugsAre404) {
+TEST_P(PackTest, UnknownOrUnsafeSlugsAre404) {
   const Api client = api();
   const std::string token = client.register_account("lost@example.com", kPassword, "1970-01-01");
   for (const std::string slug : {"no_such_pack", "..", "..%2Fnookery", "nookery%2FOcean%20Views",
@@ -625,7 +689,7 @@ TEST_F(ServerTest, UnknownRoutesAndWrongMethodsAnswerJson) {
   expect_failure(outside.get("/index.php?route=%2Fhealth"), 404);
 }
 
-TEST_F(ServerTest, LogHasOneLinePerRequestAndNoSecrets) {
+TEST_P(StorageTest, LogHasOneLinePerRequestAndNoSecrets) {
   start();
   const Api client = api();
   const std::string secret_password = "pw-7f3a-never-logged";
@@ -736,6 +800,11 @@ TEST(CommandLine, BaseAndBindAreHonoured) {
   EXPECT_EQ(Api(origin + "/quillbay/api/v1", UrlForm::Clean).get("/health").status, 404);
   EXPECT_EQ(server->stop(SIGTERM), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Storages, AccountTest, kStorages, kStorageName);
+INSTANTIATE_TEST_SUITE_P(Storages, SaveTest, kStorages, kStorageName);
+INSTANTIATE_TEST_SUITE_P(Storages, PackTest, kStorages, kStorageName);
+INSTANTIATE_TEST_SUITE_P(Storages, StorageTest, kStorages, kStorageName);
 
 }  // namespace
 }  // namespace qbtest
