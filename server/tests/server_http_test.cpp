@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
+#include <sodium.h>
 
 #include <atomic>
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <thread>
 
 #include "database.h"
 #include "postgres_cluster.h"
+#include "store.h"
 #include "test_support.h"
 
 namespace qbtest {
@@ -23,6 +26,8 @@ constexpr const char *kPassword = "correct horse 42";
 enum class Storage { Sqlite, Postgres };
 
 std::string storage_name(Storage storage) { return storage == Storage::Sqlite ? "Sqlite" : "Postgres"; }
+
+void PrintTo(Storage storage, std::ostream *os) { *os << storage_name(storage); }
 
 // One server per test, in its own temp dir, with its own port; its accounts
 // and saves in an SQLite file there or in a fresh database of this process's
@@ -493,6 +498,257 @@ TEST_P(SaveTest, BodiesOverTheirRoutesLimitAre413) {
   expect_failure(client.post("/auth/login", {{"email", "large@example.com"}, {"password", password_over}}), 413);
   expect_failure(client.post("/auth/register", {{"email", "larger@example.com"}, {"password", password_over}}), 413);
   EXPECT_EQ(client.get("/save?app_slug=nookery", token).json["save"]["blob"], filler_near);
+}
+
+// ---- Kept saves, the operator's commands, old databases, sudden death --------
+
+// `quillbay-server saves ...` on this test's storage: its exit status and output.
+struct SavesRun {
+  int code = -1;
+  std::string out;
+  std::string err;
+  // The data lines of `saves list`, each split at tabs.
+  std::vector<std::vector<std::string>> rows() const {
+    std::vector<std::vector<std::string>> table;
+    std::istringstream lines(out);
+    std::string line;
+    std::getline(lines, line);  // the heading
+    while (std::getline(lines, line)) {
+      std::vector<std::string> cells;
+      std::istringstream fields(line);
+      for (std::string cell; std::getline(fields, cell, '\t');) cells.push_back(cell);
+      table.push_back(cells);
+    }
+    return table;
+  }
+};
+
+class SavesCommandTest : public SaveTest {
+ protected:
+  SavesRun saves(std::vector<std::string> args) const {
+    const auto storage = storage_args();
+    args.insert(args.begin(), "saves");
+    args.insert(args.end(), storage.begin(), storage.end());
+    const ExitResult result = run_to_exit(args, dir_.path());
+    return SavesRun{result.exited ? result.code : -1, result.stdout_text, result.stderr_text};
+  }
+};
+
+json progress_save(int level) {
+  json cleared = json::array();
+  for (int i = 1; i <= level; ++i) cleared.push_back(std::to_string(i));
+  return json{{"completed_level_ids", cleared}, {"current_level", level}, {"highest_level", level}};
+}
+
+TEST_P(SavesCommandTest, TheLastTenSavesAreKeptAndAnOperatorCanBringOneBack) {
+  const Api client = api();
+  const std::string token = client.register_account("kept@example.com", kPassword, "");
+  for (int level = 1; level <= 12; ++level) {
+    ASSERT_EQ(client.post("/save", {{"app_slug", "nookery"}, {"save", progress_save(level)}}, token).status, 200);
+  }
+  EXPECT_EQ(client.get("/save?app_slug=nookery", token).json["save"], progress_save(12)) << "the latest is served";
+
+  const SavesRun listed = saves({"list", "--email", " Kept@Example.com "});
+  ASSERT_EQ(listed.code, 0) << listed.err;
+  const auto rows = listed.rows();
+  ASSERT_EQ(rows.size(), 10u) << listed.out;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i].size(), 5u) << listed.out;
+    EXPECT_EQ(rows[i][3], std::to_string(12 - i)) << "newest first, the two oldest gone";
+    EXPECT_EQ(rows[i][4], std::to_string(12 - i)) << "levels cleared";
+  }
+
+  // A device with less progress overwrote the cloud save; level 5's comes back.
+  const std::string level_five = rows[7][0];
+  const SavesRun restored = saves({"restore", "--email", "kept@example.com", "--version", level_five});
+  ASSERT_EQ(restored.code, 0) << restored.err;
+  EXPECT_EQ(client.get("/save?app_slug=nookery", token).json["save"], progress_save(5));
+  const auto after = saves({"list", "--email", "kept@example.com"}).rows();
+  ASSERT_EQ(after.size(), 10u);
+  EXPECT_EQ(after[0][3], "5");
+  EXPECT_EQ(after[1][3], "12") << "the restore is a new save, so it can be undone in turn";
+
+  struct Refusal {
+    const char *why;
+    std::vector<std::string> args;
+    int code;
+  };
+  const std::vector<Refusal> refusals = {
+      {"an unknown account", {"list", "--email", "nobody@example.com"}, 1},
+      {"a game without saves", {"list", "--email", "kept@example.com", "--app", "another-game"}, 1},
+      {"a version no longer kept", {"restore", "--email", "kept@example.com", "--version", rows[9][0] + "0"}, 1},
+      {"a version of nothing", {"restore", "--email", "kept@example.com", "--version", "x"}, 2},
+      {"no version", {"restore", "--email", "kept@example.com"}, 2},
+      {"no e-mail", {"list"}, 2},
+      {"no action", {"--email", "kept@example.com"}, 2},
+  };
+  for (const auto &r : refusals) {
+    SCOPED_TRACE(r.why);
+    const SavesRun run = saves(r.args);
+    EXPECT_EQ(run.code, r.code) << run.out << run.err;
+    EXPECT_FALSE(run.err.empty());
+  }
+  EXPECT_EQ(client.get("/save?app_slug=nookery", token).json["save"], progress_save(5)) << "refusals change nothing";
+}
+
+TEST_P(SavesCommandTest, AcknowledgedSavesSurviveTheServiceBeingKilledUnderLoad) {
+  constexpr int kPlayers = 8;
+  std::vector<std::string> tokens;
+  for (int i = 0; i < kPlayers; ++i) {
+    tokens.push_back(api().register_account("kill" + std::to_string(i) + "@example.com", kPassword, ""));
+  }
+  std::vector<int> acknowledged(kPlayers, 0);
+  std::vector<int> attempted(kPlayers, 0);
+  std::atomic<bool> running{true};
+  std::vector<std::thread> players;
+  for (int i = 0; i < kPlayers; ++i) {
+    players.emplace_back([&, i] {
+      const Api client = api();
+      for (int level = 1; running; ++level) {
+        attempted[i] = level;
+        if (client.post("/save", {{"app_slug", "nookery"}, {"save", progress_save(level)}}, tokens[i]).status != 200) {
+          return;
+        }
+        acknowledged[i] = level;
+      }
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  server_->stop(SIGKILL);
+  running = false;
+  for (auto &t : players) t.join();
+  server_.reset();
+
+  start();
+  for (int i = 0; i < kPlayers; ++i) {
+    SCOPED_TRACE("player " + std::to_string(i));
+    ASSERT_GT(acknowledged[i], 0) << "no save was acknowledged before the kill";
+    const Answer answer = api().get("/save?app_slug=nookery", tokens[i]);
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    const int kept = answer.json["save"].value("highest_level", 0);
+    EXPECT_GE(kept, acknowledged[i]) << "an acknowledged save was lost";
+    EXPECT_LE(kept, attempted[i]);
+    EXPECT_EQ(answer.json["save"], progress_save(kept)) << "a save is whole or absent";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Storages, SavesCommandTest, kStorages, kStorageName);
+
+// Two instances of the service on one PostgreSQL database, as behind a load balancer.
+class TwoInstancesTest : public ServerTest {
+ protected:
+  Storage storage() const override { return Storage::Postgres; }
+
+  void SetUp() override {
+    ServerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    start();
+    std::vector<std::string> args{"--port", "0", "--packs", sample_packs().string(), "--data",
+                                  (second_dir_.path() / "data").string(), "--database", database_};
+    std::string error;
+    second_ = ServerProcess::start(args, second_dir_.path(), error);
+    ASSERT_TRUE(second_) << error;
+  }
+
+  void TearDown() override {
+    if (second_) EXPECT_EQ(second_->stop(SIGTERM), 0) << second_->log();
+    ServerTest::TearDown();
+  }
+
+  TempDir second_dir_;
+  std::unique_ptr<ServerProcess> second_;
+};
+
+TEST_F(TwoInstancesTest, PlayersMoveFreelyBetweenInstances) {
+  const Api one = api();
+  const Api two(second_->url(), UrlForm::Clean);
+  const std::string token = one.register_account("both@example.com", kPassword, "");
+
+  const json save = progress_save(3);
+  ASSERT_EQ(one.post("/save", {{"app_slug", "nookery"}, {"save", save}}, token).status, 200);
+  EXPECT_EQ(two.get("/save?app_slug=nookery", token).json["save"], save) << "posted to one, read from the other";
+
+  const std::string second_token =
+      two.post("/auth/login", {{"email", "both@example.com"}, {"password", kPassword}}).json.value("token", "");
+  ASSERT_FALSE(second_token.empty());
+  EXPECT_EQ(one.get("/save?app_slug=nookery", second_token).status, 200);
+
+  ASSERT_EQ(two.post("/auth/logout", json::object(), token).status, 200);
+  expect_failure(one.get("/save?app_slug=nookery", token), 401);
+  expect_failure(two.get("/save?app_slug=nookery", token), 401);
+  EXPECT_EQ(one.get("/save?app_slug=nookery", second_token).status, 200) << "only that session ended";
+}
+
+TEST_F(TwoInstancesTest, WrongPasswordsCountOnEveryInstance) {
+  const Api one = api();
+  const Api two(second_->url(), UrlForm::Clean);
+  one.register_account("guarded@example.com", kPassword, "");
+  for (int i = 0; i < 10; ++i) {
+    const Api &either = i % 2 ? one : two;
+    EXPECT_EQ(either.post("/auth/login", {{"email", "guarded@example.com"}, {"password", "guess"}}).status, 401);
+  }
+  expect_failure(one.post("/auth/login", {{"email", "guarded@example.com"}, {"password", kPassword}}), 429);
+  expect_failure(two.post("/auth/login", {{"email", "guarded@example.com"}, {"password", kPassword}}), 429);
+}
+
+// A database of the days before the schema's steps were counted.
+TEST_F(ServerTest, AnUncountedSqliteDatabaseIsBroughtUpToDate) {
+  const fs::path file = dir_.path() / "data" / "quillbay.sqlite3";
+  fs::create_directories(file.parent_path());
+  const std::string token(64, 'c');
+  unsigned char digest[crypto_generichash_BYTES];
+  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char *>(token.data()), token.size(),
+                     nullptr, 0);
+  const std::string old_save = R"({"highest_level":40,"current_level":38})";
+  {
+    auto db = quillbay::open_sqlite(file.string(), 1);
+    db->write(quillbay::Durability::Synced, [&](quillbay::Connection &c) {
+      c.script(R"sql(
+CREATE TABLE accounts (id INTEGER PRIMARY KEY, email TEXT NOT NULL, email_key TEXT NOT NULL UNIQUE,
+  username TEXT NOT NULL, display_name TEXT NOT NULL, birthdate TEXT NOT NULL, password_hash TEXT NOT NULL,
+  created_at INTEGER NOT NULL);
+CREATE TABLE sessions (token_hash BLOB PRIMARY KEY, account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  device_id TEXT NOT NULL, device_name TEXT NOT NULL, created_at INTEGER NOT NULL, expires_at INTEGER NOT NULL);
+CREATE INDEX sessions_by_account ON sessions(account_id, device_id);
+CREATE INDEX sessions_by_expiry ON sessions(expires_at);
+CREATE TABLE saves (account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, app_slug TEXT NOT NULL,
+  save_json TEXT NOT NULL, updated_at INTEGER NOT NULL, PRIMARY KEY (account_id, app_slug));
+CREATE TABLE throttle (key TEXT PRIMARY KEY, window_start INTEGER NOT NULL, hits INTEGER NOT NULL);
+INSERT INTO accounts VALUES (1, 'old@example.com', 'old@example.com', 'old', 'Old Timer', '', '$argon2id$x', 0);
+)sql");
+      c.run("INSERT INTO sessions VALUES ($1, 1, 'desk', 'Linux', 0, 4102444800)",
+            {quillbay::Blob{std::string(reinterpret_cast<const char *>(digest), sizeof digest)}});
+      c.run("INSERT INTO saves VALUES (1, 'nookery', $1, 1700000000)", {old_save});
+    });
+  }
+  start();
+  const Answer answer = api().get("/save?app_slug=nookery", token);
+  ASSERT_EQ(answer.status, 200) << "the old session still holds: " << answer.body;
+  EXPECT_EQ(answer.json["save"], json::parse(old_save));
+  EXPECT_EQ(answer.json["updated_at"], "2023-11-14T22:13:20Z");
+  EXPECT_EQ(query_one("SELECT MAX(version) FROM schema_version"), std::to_string(quillbay::Store::schema_version()));
+  ASSERT_EQ(api().post("/save", {{"app_slug", "nookery"}, {"save", progress_save(41)}}, token).status, 200);
+  EXPECT_EQ(query_one("SELECT COUNT(*) FROM save_versions"), "2") << "the old save is kept beside the new one";
+  // A second start finds nothing left to do.
+  ASSERT_EQ(server_->stop(SIGTERM), 0);
+  start();
+  EXPECT_EQ(api().get("/save?app_slug=nookery", token).json["save"], progress_save(41));
+  EXPECT_EQ(query_one("SELECT COUNT(*) FROM schema_version"), std::to_string(quillbay::Store::schema_version()));
+}
+
+TEST_F(ServerTest, ADatabaseOfANewerServiceIsNotTouched) {
+  const fs::path file = dir_.path() / "data" / "quillbay.sqlite3";
+  fs::create_directories(file.parent_path());
+  {
+    auto db = quillbay::open_sqlite(file.string(), 1);
+    db->write(quillbay::Durability::Synced, [](quillbay::Connection &c) {
+      c.script("CREATE TABLE schema_version (version INTEGER NOT NULL); INSERT INTO schema_version VALUES (999)");
+    });
+  }
+  const ExitResult result = run_to_exit({"--port", "0", "--data", file.parent_path().string()}, dir_.path());
+  EXPECT_EQ(result.code, 1);
+  EXPECT_NE(result.stderr_text.find("newer"), std::string::npos) << result.stderr_text;
+  EXPECT_EQ(result.stdout_text.find("listening on"), std::string::npos);
 }
 
 // ---- Packs and downloads ----------------------------------------------------
