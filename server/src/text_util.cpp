@@ -5,22 +5,70 @@
 #include <ctime>
 
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 namespace quillbay {
+
+namespace {
+
+// Lower case as the game's Qt does it: the full mapping of each character on
+// its own (İ becomes two), never by its neighbours (a final Σ stays σ) and
+// never by a language's rules. Bytes that are not UTF-8 stay as they are.
+std::string lower_each_character(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const auto *bytes = reinterpret_cast<const std::uint8_t *>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  std::int32_t i = 0;
+  while (i < length) {
+    const std::int32_t start = i;
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0) {
+      out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+      continue;
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+      continue;
+    }
+    UChar source[2];
+    std::int32_t source_length = 0;
+    UBool error = false;
+    U16_APPEND(source, source_length, 2, c, error);
+    UChar lowered[8];
+    UErrorCode status = U_ZERO_ERROR;
+    const std::int32_t lowered_length = u_strToLower(lowered, 8, source, source_length, "", &status);
+    if (U_FAILURE(status) || error) {
+      out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+      continue;
+    }
+    std::int32_t k = 0;
+    while (k < lowered_length) {
+      UChar32 l = 0;
+      U16_NEXT(lowered, k, lowered_length, l);
+      std::uint8_t encoded[4];
+      std::int32_t n = 0;
+      UBool bad = false;
+      U8_APPEND(encoded, n, 4, l, bad);
+      out.append(reinterpret_cast<const char *>(encoded), static_cast<std::size_t>(n));
+    }
+  }
+  return out;
+}
+
+}  // namespace
 
 std::string clean_pack_id(std::string_view text) {
   std::size_t begin = 0;
   std::size_t end = text.size();
   while (begin < end && static_cast<unsigned char>(text[begin]) <= 32) ++begin;
   while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
-  std::string id;
-  id.reserve(end - begin);
-  for (std::size_t i = begin; i < end; ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::string id = lower_each_character(text.substr(begin, end - begin));
+  for (char &c : id) {
     if (c == ' ') c = '_';
-    id.push_back(c);
   }
   constexpr std::string_view kStarter = "starter_";
   if (id.compare(0, kStarter.size(), kStarter) == 0) id[kStarter.size() - 1] = '-';

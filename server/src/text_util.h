@@ -9,7 +9,7 @@ namespace quillbay {
 
 // The game's own cleaning of a folder name or slug into a pack id: trimmed of
 // blanks and control characters, lower case, spaces to "_", "starter_" prefix
-// to "starter-". Only ASCII letters change case, as in the game.
+// to "starter-". Letters of every script change case, as in the game.
 std::string clean_pack_id(std::string_view text);
 
 // A pack id the game would refuse (empty, or holding a path separator or "..").

@@ -899,6 +899,22 @@ TEST_F(ServerTest, ArchiveFollowsChangesToThePackFolder) {
   EXPECT_EQ(cached, 1u);
 }
 
+TEST_F(ServerTest, PacksWithCapitalsOfAnyScriptAreFoundByTheGamesId) {
+  const fs::path packs = dir_.path() / "packs";
+  write_file(packs / "nookery" / "Été Plage" / "a.svg", "<svg/>");
+  write_file(packs / "nookery" / "ΟΔΟΣ" / "b.svg", "<svg/>");
+  start({}, packs);
+  const Api client = api();
+  const std::string token = client.register_account("accents@example.com", kPassword, "");
+  for (const std::string id : {"été_plage", "οδοσ"}) {
+    SCOPED_TRACE(id);
+    const Answer answer = client.get("/download/pack?slug=" + percent_encode(id), token);
+    ASSERT_EQ(answer.status, 200) << answer.body.substr(0, 200);
+    EXPECT_TRUE(unzip(answer.body));
+  }
+  expect_failure(client.get("/download/pack?slug=" + percent_encode("οδος"), token), 404);
+}
+
 TEST_F(ServerTest, PacksWithoutPicturesOrWithBrokenMetadataAreNotOffered) {
   const fs::path packs = dir_.path() / "packs";
   write_file(packs / "nookery" / "good" / "a.svg", "<svg/>");

@@ -1,6 +1,8 @@
 // Unit tests for the service's text rules, options and pack library.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "http_types.h"
 #include "options.h"
 #include "service.h"
@@ -20,10 +22,27 @@ TEST(CleanPackId, MatchesTheGamesCleaning) {
       {"my starter_x", "my_starter_x"},
       {" \t\nNight  Bakery\r ", "night__bakery"},
       {std::string("\x01Mixed\x1f", 7), "mixed"},
-      {"Crème", "crème"},  // only ASCII letters change case
+      {"Crème", "crème"},
+      {"\xC3\x89t\xC3", "\xC3\xA9t\xC3"},  // bytes that are not UTF-8 stay as they are
       {"", ""},
   };
   for (const auto &[raw, id] : cases) EXPECT_EQ(clean_pack_id(raw), id) << "[" << raw << "]";
+}
+
+// The game's own _clean_pack_id wrote this table (server/tests/tools), so a
+// name the game and the service would clean apart shows here.
+TEST(CleanPackId, AgreesWithTheGamesTableOfNames) {
+  const std::string text = qbtest::read_file(QUILLBAY_PACK_ID_TABLE);
+  const auto table = nlohmann::json::parse(text, nullptr, false);
+  ASSERT_TRUE(table.is_array() && table.size() > 1000) << "unreadable table " << QUILLBAY_PACK_ID_TABLE;
+  std::size_t checked = 0;
+  for (const auto &pair : table) {
+    ASSERT_TRUE(pair.is_array() && pair.size() == 2 && pair[0].is_string() && pair[1].is_string()) << pair.dump();
+    const std::string name = pair[0];
+    EXPECT_EQ(clean_pack_id(name), pair[1].get<std::string>()) << "[" << name << "]";
+    ++checked;
+  }
+  EXPECT_EQ(checked, table.size());
 }
 
 TEST(BoundedJson, DepthIsCheckedBeforeAnythingRecursiveSeesTheDocument) {
