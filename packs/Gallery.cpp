@@ -3,8 +3,10 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include "packs/Thumbnails.h"
 #include "scripts/Main.h"
 #include "ui/Palette.h"
 #include "ui/Widgets.h"
@@ -19,6 +21,15 @@ constexpr int THUMBNAIL_INSET = 4;
 constexpr Color THUMBNAIL_FILL{0.10, 0.06, 0.03, 0.90};
 
 QString file_name_of(const QString& path) { return path.mid(path.lastIndexOf('/') + 1); }
+
+ThumbnailLoader& thumbnails_of(Main& game) {
+    if (!game.gallery_thumbnails) {
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        game.gallery_thumbnails =
+            new ThumbnailLoader(cache.isEmpty() ? QString() : cache + QStringLiteral("/thumbnails"), &game);
+    }
+    return *game.gallery_thumbnails;
+}
 
 // One framed entry of a menu list, its pieces side by side.
 Panel* make_row(QHBoxLayout** layout_out) {
@@ -103,6 +114,7 @@ void Main::_show_gallery_menu() {
     // A copy: a row's handlers change the gallery, and rebuild the menu when they do.
     const QStringList paths = saved_gallery_paths;
     for (const QString& path : paths) _add_gallery_row(path);
+    thumbnails_of(*this).finish_small_requests();
 }
 
 void Main::_add_gallery_row(const QString& path) {
@@ -118,8 +130,10 @@ void Main::_add_gallery_row(const QString& path) {
     const QRect inner = QRect(QPoint(0, 0), THUMBNAIL_FRAME)
                             .adjusted(THUMBNAIL_INSET, THUMBNAIL_INSET, -THUMBNAIL_INSET, -THUMBNAIL_INSET);
     thumbnail->setGeometry(inner);
-    // An empty frame when the picture cannot be read.
-    thumbnail->set_image(_load_texture_scaled(settings.dirs, path, inner.size()));
+    // The frame shows at once, empty until its picture is ready, and stays empty when the
+    // picture cannot be read.
+    thumbnails_of(*this).request(settings.dirs.resolve(path), inner.size(), thumbnail,
+                                 [thumbnail](const QImage& image) { thumbnail->set_image(image); });
     frame->on_input = [this, path](QEvent* event) {
         const bool primary_press = event->type() == QEvent::MouseButtonPress &&
                                    static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;

@@ -176,14 +176,14 @@ QImage _load_texture_compat(const GameDirs& dirs, const QString& path) {
     return reader.read();
 }
 
-QImage _load_texture_scaled(const GameDirs& dirs, const QString& path, QSize bound) {
-    const QString file = dirs.resolve(path);
+QImage decode_picture_scaled(const QString& file, QSize bound) {
     if (file.isEmpty() || !QFileInfo(file).isFile() || bound.isEmpty()) return {};
     QImageReader reader(file);
     reader.setAutoTransform(true);
     // The reader scales before it turns the picture upright, so a quarter turn swaps the bound.
     if (reader.transformation() & QImageIOHandler::TransformationRotate90) bound.transpose();
     const QSize full = reader.size();
+    // A JPEG asked for a smaller size decodes at a half, a quarter or an eighth at once.
     if (full.isValid() && (full.width() > bound.width() || full.height() > bound.height()))
         reader.setScaledSize(full.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     QImage picture = reader.read();
@@ -191,6 +191,10 @@ QImage _load_texture_scaled(const GameDirs& dirs, const QString& path, QSize bou
         (picture.width() > bound.width() || picture.height() > bound.height()))
         picture = picture.scaled(bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return picture;
+}
+
+QImage _load_texture_scaled(const GameDirs& dirs, const QString& path, QSize bound) {
+    return decode_picture_scaled(dirs.resolve(path), bound);
 }
 
 }  // namespace nookery

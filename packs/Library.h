@@ -49,5 +49,7 @@ QImage _load_texture_compat(const GameDirs& dirs, const QString& path);
 // The same picture decoded to fit within bound, aspect ratio kept (never enlarged): thumbnails
 // need not decode every pixel of a large picture.
 QImage _load_texture_scaled(const GameDirs& dirs, const QString& path, QSize bound);
+// The same for a file already resolved; safe on any thread.
+QImage decode_picture_scaled(const QString& file, QSize bound);
 
 }  // namespace nookery

@@ -252,6 +252,8 @@ public:
     QStringList discovered_image_paths;
     QStringList saved_gallery_paths;
     std::int64_t gallery_slots = 9999;
+    // Decodes the rows' thumbnails off the main thread and keeps them; made at the first opening.
+    class ThumbnailLoader* gallery_thumbnails = nullptr;
 
     void _on_packs_pressed();
     void _show_packs_menu();

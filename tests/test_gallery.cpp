@@ -2,12 +2,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "packs/Thumbnails.h"
 #include "persistence/Json.h"
 #include "tests/TestSupport.h"
 #include "ui/Widgets.h"
@@ -446,6 +448,112 @@ TEST_F(GalleryTest, RemoveRebuildsTheGallery) {
                            EMPTY_GALLERY}));
     EXPECT_FALSE(game.message_label->isVisible());
     EXPECT_TRUE(game.content_menu_panel->isVisible());
+}
+
+// Pictures large enough on disk to be decoded off the main thread: grain defeats compression.
+QString write_large_picture(const QString& root, const QString& relative, int seed) {
+    QImage image(300, 400, QImage::Format_RGB32);
+    quint32 state = 2463534242u + quint32(seed);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+            image.setPixel(x, y, state | 0xFF000000u);
+        }
+    const QString path = root + "/" + relative;
+    QDir().mkpath(QFileInfo(path).path());
+    EXPECT_TRUE(image.save(path, "PNG"));
+    EXPECT_GT(QFileInfo(path).size(), 200 << 10) << "meant to be decoded by a worker";
+    return "res://" + relative;
+}
+
+class GalleryThumbnailsTest : public SavedFixture {
+protected:
+    QList<PictureView*> thumbnails(const Main& game) {
+        QList<PictureView*> views;
+        for (QWidget* entry : list_entries(game))
+            if (auto* view = entry->findChild<PictureView*>()) views.append(view);
+        return views;
+    }
+};
+
+TEST_F(GalleryThumbnailsTest, LargePicturesArriveLaterAndASecondOpeningDecodesNothing) {
+    const QStringList paths = {write_large_picture(resource_dir(), "image_packs/default/p1.png", 1),
+                               write_large_picture(resource_dir(), "image_packs/default/p2.png", 2)};
+    {
+        Main& game = make_game();
+        game.saved_gallery_paths = paths;
+        game._show_gallery_menu();
+        ASSERT_EQ(thumbnails(game).size(), 2);  // the frames are there at once
+        game.gallery_thumbnails->wait_until_idle();
+        for (PictureView* view : thumbnails(game)) {
+            EXPECT_FALSE(view->image().isNull());
+            EXPECT_LE(view->image().width(), view->width());
+            EXPECT_LE(view->image().height(), view->height());
+        }
+        EXPECT_EQ(game.gallery_thumbnails->pictures_decoded(), 2);
+    }
+    // A new run: nothing in memory, everything in the cache folder.
+    Main& again = make_game();
+    again.saved_gallery_paths = paths;
+    again._show_gallery_menu();
+    again.gallery_thumbnails->wait_until_idle();
+    EXPECT_EQ(again.gallery_thumbnails->pictures_decoded(), 0);
+    for (PictureView* view : thumbnails(again)) EXPECT_FALSE(view->image().isNull());
+
+    // A changed picture is another thumbnail; a damaged cache is decoded again, not trusted.
+    QFile::remove(resource_dir() + "/image_packs/default/p1.png");
+    write_large_picture(resource_dir(), "image_packs/default/p1.png", 3);
+    const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    for (const QFileInfo& file : QDir(cache).entryInfoList(QDir::Files | QDir::NoDotAndDotDot) +
+                                     QDir(cache + "/nookery-tests/thumbnails").entryInfoList(QDir::Files)) {
+        QFile damaged(file.filePath());
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write("not a picture");
+    }
+    Main& third = make_game();
+    third.saved_gallery_paths = paths;
+    third._show_gallery_menu();
+    third.gallery_thumbnails->wait_until_idle();
+    EXPECT_EQ(third.gallery_thumbnails->pictures_decoded(), 2);
+    for (PictureView* view : thumbnails(third)) EXPECT_FALSE(view->image().isNull());
+}
+
+TEST_F(GalleryThumbnailsTest, AThumbnailArrivingAfterItsRowIsGoneIsSkipped) {
+    const QString path = write_large_picture(resource_dir(), "image_packs/default/late.png", 4);
+    Main& game = make_game();
+    game.saved_gallery_paths = {path};
+    game._show_gallery_menu();
+    ASSERT_EQ(game.gallery_thumbnails->waiting(), 1);
+    game._show_packs_menu();  // the gallery's rows go
+    drain_events();
+    game.gallery_thumbnails->wait_until_idle();
+    EXPECT_EQ(game.content_menu_title->text(), "Image Packs");
+    // It was kept all the same: the next opening shows it with its row.
+    game._show_gallery_menu();
+    ASSERT_EQ(thumbnails(game).size(), 1);
+    EXPECT_FALSE(thumbnails(game)[0]->image().isNull());
+    EXPECT_EQ(game.gallery_thumbnails->pictures_decoded(), 1);
+}
+
+TEST_F(GalleryThumbnailsTest, ARemovalKeepsTheOtherRowsInOrderWithTheirPictures) {
+    QStringList paths;
+    for (int i = 0; i < 6; ++i)
+        paths.append(write_large_picture(resource_dir(), QStringLiteral("image_packs/default/r%1.png").arg(i), i));
+    Main& game = make_game();
+    game.saved_gallery_paths = paths;
+    game._show_gallery_menu();
+    game.gallery_thumbnails->wait_until_idle();
+    button_in_entry(game, 2 + 2, "Remove")->click();
+    QStringList expected = paths;
+    expected.removeAt(2);
+    EXPECT_EQ(game.saved_gallery_paths, expected);
+    QStringList shown;
+    for (QWidget* entry : list_entries(game).mid(2))
+        shown.append(entry->findChild<QLabel*>()->text().section('\n', 0, 0));
+    EXPECT_EQ(shown, (QStringList{"r0.png", "r1.png", "r3.png", "r4.png", "r5.png"}));
+    // From memory, with the rows, decoding nothing again.
+    for (PictureView* view : thumbnails(game)) EXPECT_FALSE(view->image().isNull());
+    EXPECT_EQ(game.gallery_thumbnails->pictures_decoded(), 6);
 }
 
 }  // namespace

@@ -118,19 +118,47 @@ WrappedText::WrappedText(const QString& text, QWidget* parent) : QLabel(text, pa
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
+void WrappedText::forget_measures_if_stale() const {
+    // setText is not virtual, so a changed text shows only here.
+    if (measured_text_ == text()) return;
+    measured_text_ = text();
+    measures_.clear();
+    natural_width_ = -1;
+}
+
+void WrappedText::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+        event->type() == QEvent::ContentsRectChange) {
+        measures_.clear();
+        natural_width_ = -1;
+    }
+    QLabel::changeEvent(event);
+}
+
 int WrappedText::heightForWidth(int width) const {
+    forget_measures_if_stale();
+    for (const Measure& measure : measures_)
+        if (measure.width == width) return measure.height;
     const QMargins m = contentsMargins();
     QTextLayout layout;
-    const double height = lay_out(layout, width - m.left() - m.right());
-    return int(std::ceil(height)) + m.top() + m.bottom();
+    const int height = int(std::ceil(lay_out(layout, width - m.left() - m.right()))) + m.top() + m.bottom();
+    // A few widths are enough: the hint's and the one the row is given, while a window resizes.
+    constexpr qsizetype KEPT_WIDTHS = 4;
+    if (measures_.size() >= KEPT_WIDTHS) measures_.removeFirst();
+    measures_.append({width, height});
+    return height;
 }
 
 QSize WrappedText::sizeHint() const {
+    forget_measures_if_stale();
     const QMargins m = contentsMargins();
     const QFontMetrics metrics(font());
-    int natural = 0;
-    for (const QString& line : text().split('\n')) natural = std::max(natural, metrics.horizontalAdvance(line));
-    const int width = std::min(natural + 1, metrics.averageCharWidth() * 60) + m.left() + m.right();
+    if (natural_width_ < 0) {
+        int natural = 0;
+        for (const QString& line : text().split('\n')) natural = std::max(natural, metrics.horizontalAdvance(line));
+        natural_width_ = natural;
+    }
+    const int width = std::min(natural_width_ + 1, metrics.averageCharWidth() * 60) + m.left() + m.right();
     return {width, heightForWidth(width)};
 }
 

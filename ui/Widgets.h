@@ -84,9 +84,20 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     double lay_out(QTextLayout& layout, int width) const;
+    // Layouts ask for the height at a few widths many times over while a long list settles;
+    // each answer is kept until the text or the font changes.
+    void forget_measures_if_stale() const;
+    struct Measure {
+        int width;
+        int height;
+    };
+    mutable QString measured_text_;
+    mutable QList<Measure> measures_;
+    mutable int natural_width_ = -1;
 };
 
 // A panel over the board takes every tap that lands on it, so nothing beneath sees it.

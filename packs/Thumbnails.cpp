@@ -1,0 +1,188 @@
+#include "packs/Thumbnails.h"
+
+#include <utility>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QFuture>
+#include <QImageReader>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "packs/Library.h"
+
+namespace nookery {
+
+namespace {
+
+// A cached thumbnail is a few tens of kilobytes; anything far larger in its place is not ours.
+constexpr qint64 MAX_CACHE_FILE_BYTES = 4 << 20;
+// Files this small decode in well under a millisecond, unless their header promises many
+// pixels (a flat picture compresses well), which then go the long way.
+constexpr qint64 SMALL_FILE_BYTES = 96 << 10;
+constexpr qint64 SMALL_PICTURE_PIXELS = 1 << 20;
+// The memory copy of the thumbnails, shared with the rows that show them.
+constexpr int MEMORY_BYTES = 96 << 20;
+
+QImage read_cached(const QString& path, QSize bound) {
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > MAX_CACHE_FILE_BYTES) return {};
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > bound.width() || size.height() > bound.height()) return {};
+    return reader.read();
+}
+
+void store_cached(const QString& cache_dir, const QString& key, const QImage& image) {
+    if (!QDir().mkpath(cache_dir)) return;
+    QSaveFile file(cache_dir + '/' + key);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    // Opaque photos keep well as JPEG at a third of the PNG's size; transparency needs PNG.
+    const bool saved = image.hasAlphaChannel() ? image.save(&file, "PNG") : image.save(&file, "JPG", 90);
+    if (saved) file.commit();
+}
+
+}  // namespace
+
+ThumbnailSource thumbnail_source(const QString& file, QSize bound) {
+    ThumbnailSource source;
+    source.bound = bound;
+    const QFileInfo info(file);
+    // A folder, a pipe or a device in a picture's place is no picture; reading a pipe would block.
+    if (file.isEmpty() || !info.isFile()) return source;
+    source.file = info.absoluteFilePath();
+    source.bytes = info.size();
+    source.modified_ms = info.lastModified().toMSecsSinceEpoch();
+    return source;
+}
+
+QString thumbnail_key(const ThumbnailSource& source) {
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(source.file.toUtf8());
+    hash.addData(QStringLiteral("\n%1\n%2\n%3x%4\n1")
+                     .arg(source.bytes)
+                     .arg(source.modified_ms)
+                     .arg(source.bound.width())
+                     .arg(source.bound.height())
+                     .toUtf8());
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QImage read_or_make_thumbnail(const QString& cache_dir, const ThumbnailSource& source, bool* decoded) {
+    if (decoded) *decoded = false;
+    if (source.file.isEmpty() || source.bound.isEmpty()) return {};
+    const QString key = thumbnail_key(source);
+    if (!cache_dir.isEmpty()) {
+        const QImage cached = read_cached(cache_dir + '/' + key, source.bound);
+        if (!cached.isNull()) return cached;
+    }
+    if (decoded) *decoded = true;
+    QImageReader header(source.file);
+    header.setAutoTransform(true);
+    const QSize full = header.size();
+    const QImage thumbnail = decode_picture_scaled(source.file, source.bound);
+    // A picture already as small as its thumbnail reads as fast as a cached copy would.
+    const bool scaled = !full.isValid() ||
+                        qint64(full.width()) * full.height() > qint64(thumbnail.width()) * thumbnail.height();
+    if (!thumbnail.isNull() && scaled && !cache_dir.isEmpty()) store_cached(cache_dir, key, thumbnail);
+    return thumbnail;
+}
+
+ThumbnailLoader::ThumbnailLoader(QString cache_dir, QObject* parent)
+    : QObject(parent), cache_dir_(std::move(cache_dir)), memory_(MEMORY_BYTES) {}
+
+ThumbnailLoader::~ThumbnailLoader() {
+    // The jobs hold no pointer to us, but their answers are posted here: let them end first.
+    pool_.clear();
+    pool_.waitForDone();
+    small_pool_.waitForDone();
+}
+
+void ThumbnailLoader::request(const QString& file, QSize bound, QObject* receiver, Delivery deliver) {
+    const ThumbnailSource source = thumbnail_source(file, bound);
+    if (source.file.isEmpty() || bound.isEmpty()) {
+        deliver({});
+        return;
+    }
+    const QString key = thumbnail_key(source);
+    if (const QImage* held = memory_.object(key)) {
+        deliver(*held);
+        return;
+    }
+    auto waiting = pending_.find(key);
+    if (waiting != pending_.end()) {
+        waiting->append({receiver, std::move(deliver)});
+        return;
+    }
+    pending_.insert(key, {{receiver, std::move(deliver)}});
+    if (source.bytes <= SMALL_FILE_BYTES)
+        small_.append({key, source});
+    else
+        start(key, source);
+}
+
+void ThumbnailLoader::start(const QString& key, const ThumbnailSource& source) {
+    const QPointer<ThumbnailLoader> self(this);
+    pool_.start([self, key, source, cache_dir = cache_dir_, counter = &decoded_] {
+        bool decoded = false;
+        const QImage image = read_or_make_thumbnail(cache_dir, source, &decoded);
+        if (decoded) ++*counter;
+        // Rows change on the main thread only; the loader outlives its jobs (see the destructor).
+        QMetaObject::invokeMethod(self.data(), [self, key, image] {
+            if (self) self->arrive(key, image);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void ThumbnailLoader::finish_small_requests() {
+    const auto batch = std::exchange(small_, {});
+    struct Outcome {
+        QImage image;
+        bool decoded = false;
+        bool too_large = false;
+    };
+    QList<QFuture<Outcome>> outcomes;
+    outcomes.reserve(batch.size());
+    for (const auto& [key, source] : batch) {
+        outcomes.append(QtConcurrent::run(&small_pool_, [cache_dir = cache_dir_, source = source] {
+            Outcome outcome;
+            const QSize full = QImageReader(source.file).size();
+            if (full.isValid() && qint64(full.width()) * full.height() > SMALL_PICTURE_PIXELS) {
+                outcome.too_large = true;
+                return outcome;
+            }
+            outcome.image = read_or_make_thumbnail(cache_dir, source, &outcome.decoded);
+            return outcome;
+        }));
+    }
+    for (qsizetype i = 0; i < batch.size(); ++i) {
+        const Outcome outcome = outcomes[i].result();
+        if (outcome.too_large) {
+            start(batch[i].first, batch[i].second);
+            continue;
+        }
+        if (outcome.decoded) ++decoded_;
+        arrive(batch[i].first, outcome.image);
+    }
+}
+
+void ThumbnailLoader::arrive(const QString& key, const QImage& image) {
+    if (!image.isNull()) memory_.insert(key, new QImage(image), int(std::min<qint64>(image.sizeInBytes(), MEMORY_BYTES)));
+    const QList<Waiter> waiters = pending_.take(key);
+    for (const Waiter& waiter : waiters)
+        if (waiter.receiver) waiter.deliver(image);  // a row gone meanwhile is skipped
+}
+
+void ThumbnailLoader::wait_until_idle() {
+    finish_small_requests();
+    while (!pending_.isEmpty()) {
+        pool_.waitForDone();
+        QCoreApplication::sendPostedEvents(this);
+        finish_small_requests();
+    }
+}
+
+}  // namespace nookery
