@@ -218,6 +218,8 @@ public:
     Panel* image_preview_panel = nullptr;
     PictureView* image_preview_texture = nullptr;
     QLabel* image_preview_label = nullptr;
+    // The picture on show, decoded again at a larger size when the window grows.
+    QString image_preview_path;
 
     void _build_content_menu_panel();
     void _build_image_preview_panel();

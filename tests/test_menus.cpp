@@ -1,6 +1,8 @@
 // The content menu and the picture preview: their entries, their place above the board, and
 // how the list scrolls and takes taps.
 #include <QApplication>
+#include <QGraphicsView>
+#include <QResizeEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -185,6 +187,31 @@ TEST_F(MenuTest, PreviewShowsThePictureUnderItsBareFileName) {
     game._close_image_preview();
     EXPECT_FALSE(game.image_preview_panel->isVisible());
     EXPECT_EQ(game.image_preview_label->text(), "02_window_seat.png");
+}
+
+// A large photo is decoded at the size it is shown, on the canvas and then on a window that
+// grows to twice and four times its size, never beyond.
+TEST_F(MenuTest, ThePreviewDecodesALargePictureAtTheSizeShown) {
+    write_picture(resource_dir(), "image_packs/default/big.png", {4000, 3000}, Qt::darkCyan);
+    Main& game = make_game();
+    QGraphicsView view(game.scene());
+    view.setFrameShape(QFrame::NoFrame);
+    view.resize(int(CANVAS_WIDTH), int(CANVAS_HEIGHT));
+    game._show_image_preview("res://image_packs/default/big.png");
+    ASSERT_TRUE(game.image_preview_panel->isVisible());
+    const QSize area = game.image_preview_texture->size();
+    struct Case { double scale; };
+    for (const Case c : {Case{1.0}, Case{2.0}, Case{4.0}}) {
+        SCOPED_TRACE(c.scale);
+        view.setTransform(QTransform::fromScale(c.scale, c.scale));
+        view.resize(int(CANVAS_WIDTH * c.scale), int(CANVAS_HEIGHT * c.scale));
+        QCoreApplication::sendPostedEvents();
+        QResizeEvent resized(view.size(), view.size());
+        QCoreApplication::sendEvent(&view, &resized);
+        const QImage& decoded = game.image_preview_texture->image();
+        EXPECT_EQ(decoded.width(), std::min(4000, int(area.width() * c.scale))) << "fitted across the view";
+        EXPECT_LE(double(decoded.sizeInBytes()), 8.0 * CANVAS_WIDTH * CANVAS_HEIGHT * c.scale * c.scale);
+    }
 }
 
 TEST_F(MenuTest, APictureThatCannotBeLoadedKeepsThePreviewClosed) {

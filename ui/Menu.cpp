@@ -1,6 +1,11 @@
 // The shared content menu and the picture preview.
 
+#include <algorithm>
+
 #include <QEvent>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
@@ -33,6 +38,30 @@ void destroy_entries(QLayout* layout) {
         delete item;
     }
 }
+
+// How many pixels a widget of the screen covers on the largest view of the screen: the views
+// scale the whole canvas to the window.
+QSize shown_pixels(const QWidget* widget) {
+    double scale = 1.0;
+    const QWidget* top = widget->window();
+    if (const QGraphicsProxyWidget* proxy = top->graphicsProxyWidget(); proxy && proxy->scene())
+        for (const QGraphicsView* view : proxy->scene()->views())
+            scale = std::max(scale, view->transform().m11() * view->devicePixelRatioF());
+    return (QSizeF(widget->size()) * scale).toSize();
+}
+
+// Calls back when a watched view changes size.
+class ResizeWatcher : public QObject {
+public:
+    ResizeWatcher(QObject* parent, std::function<void()> on_resize) : QObject(parent), on_resize_(std::move(on_resize)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) on_resize_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> on_resize_;
+};
 
 }  // namespace
 
@@ -146,15 +175,35 @@ QPushButton* Main::_add_small_menu_button(QHBoxLayout* row, const QString& text,
 }
 
 void Main::_show_image_preview(const QString& path) {
-    const QImage picture = _load_texture_compat(path);
+    // Decoded at the size it is shown: a large photo at full size would cost many times the
+    // window's own pixels.
+    const QImage picture = image_preview_texture
+                               ? _load_texture_scaled(settings.dirs, path, shown_pixels(image_preview_texture))
+                               : _load_texture_compat(path);
     if (picture.isNull()) {
         _show_message(QStringLiteral("Could not load gallery image."), 1.6);
         return;
     }
     if (!image_preview_panel) return;
+    image_preview_path = path;
     image_preview_texture->set_image(picture);
     image_preview_label->setText(path.mid(path.lastIndexOf('/') + 1));
     image_preview_panel->show();
+    // A window grown since gets the picture again at its new size.
+    const QString watcher_name = QStringLiteral("PreviewResizeWatcher");
+    if (!image_preview_panel->findChild<QObject*>(watcher_name, Qt::FindDirectChildrenOnly) && ui_layer &&
+        ui_layer->scene()) {
+        auto* watcher = new ResizeWatcher(image_preview_panel, [this] {
+            if (!image_preview_panel->isVisible() || image_preview_path.isEmpty()) return;
+            const QSize wanted = shown_pixels(image_preview_texture);
+            const QSize held = image_preview_texture->image().size();
+            if (wanted.width() <= held.width() && wanted.height() <= held.height()) return;
+            const QImage larger = _load_texture_scaled(settings.dirs, image_preview_path, wanted);
+            if (!larger.isNull() && larger.width() > held.width()) image_preview_texture->set_image(larger);
+        });
+        watcher->setObjectName(watcher_name);
+        for (QGraphicsView* view : ui_layer->scene()->views()) view->installEventFilter(watcher);
+    }
 }
 
 void Main::_close_image_preview() {
