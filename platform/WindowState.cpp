@@ -6,7 +6,7 @@
 #include <QGuiApplication>
 #include <QSaveFile>
 #include <QScreen>
-#include <QSettings>
+#include <QHash>
 #include <QWidget>
 
 namespace nookery {
@@ -18,9 +18,27 @@ constexpr qint64 MAX_STATE_BYTES = 64 * 1024;
 // Far beyond any screen, so a coordinate past it is garbage, not a place.
 constexpr int MAX_COORDINATE = 1 << 20;
 
-std::optional<int> bounded_int(const QSettings& settings, const QString& key, int min, int max) {
+// The "key=value" lines of the file's [window] group. Read by hand rather than through QSettings,
+// whose process-wide cache can miss a rewrite of the same size within the same millisecond.
+QHash<QString, QString> window_group(const QByteArray& bytes) {
+    QHash<QString, QString> values;
+    bool in_window = false;
+    for (const QByteArray& raw : bytes.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#')) continue;
+        if (line.startsWith('[')) {
+            in_window = line == QLatin1String("[window]");
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (in_window && equals > 0) values.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
+    }
+    return values;
+}
+
+std::optional<int> bounded_int(const QHash<QString, QString>& values, const QString& key, int min, int max) {
     bool ok = false;
-    const qlonglong value = settings.value(key).toString().trimmed().toLongLong(&ok);
+    const qlonglong value = values.value(key).toLongLong(&ok);
     if (!ok || value < min || value > max) return std::nullopt;
     return int(value);
 }
@@ -38,16 +56,16 @@ std::optional<WindowState> read_window_state(const QString& path) {
     // device or a huge file whole.
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile() || info.size() > MAX_STATE_BYTES) return std::nullopt;
-    if (QFile file(path); !file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QSettings settings(path, QSettings::IniFormat);
-    if (settings.status() != QSettings::NoError) return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QHash<QString, QString> values = window_group(file.read(MAX_STATE_BYTES));
 
-    const auto x = bounded_int(settings, QStringLiteral("window/x"), -MAX_COORDINATE, MAX_COORDINATE);
-    const auto y = bounded_int(settings, QStringLiteral("window/y"), -MAX_COORDINATE, MAX_COORDINATE);
-    const auto width = bounded_int(settings, QStringLiteral("window/width"), 1, MAX_COORDINATE);
-    const auto height = bounded_int(settings, QStringLiteral("window/height"), 1, MAX_COORDINATE);
+    const auto x = bounded_int(values, QStringLiteral("x"), -MAX_COORDINATE, MAX_COORDINATE);
+    const auto y = bounded_int(values, QStringLiteral("y"), -MAX_COORDINATE, MAX_COORDINATE);
+    const auto width = bounded_int(values, QStringLiteral("width"), 1, MAX_COORDINATE);
+    const auto height = bounded_int(values, QStringLiteral("height"), 1, MAX_COORDINATE);
     if (!x || !y || !width || !height) return std::nullopt;
-    const QString full = settings.value(QStringLiteral("window/full_screen")).toString().trimmed().toLower();
+    const QString full = values.value(QStringLiteral("full_screen")).toLower();
     if (full != QLatin1String("true") && full != QLatin1String("false")) return std::nullopt;
     return WindowState{QRect(*x, *y, *width, *height), full == QLatin1String("true")};
 }
