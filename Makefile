@@ -61,5 +61,45 @@ server: build
 package: build
 	@cd $(BUILD_DIR) && cpack -G DEB
 
+# One fuzz target under libFuzzer with ASan and UBSan (clang 14), e.g.
+#   make fuzz FUZZ_TARGET=progress FUZZ_SECONDS=600
+# Targets: progress account cloud_save catalog response excerpt build_url pack_zip server_request.
+# New inputs go to $(FUZZ_BUILD_DIR)/corpus/<target>, crashes to $(FUZZ_BUILD_DIR)/crashes/<target>.
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_TARGET ?= progress
+FUZZ_SECONDS ?= 60
+.PHONY: fuzz
+fuzz: deps
+	@cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+	  -DNOOKERY_SANITIZE=ON -DNOOKERY_BUILD_FUZZERS=ON -DNOOKERY_BUILD_FUZZ_REPLAY=OFF \
+	  -DNOOKERY_BUILD_TESTS=OFF -DNOOKERY_BUILD_ART=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzz_$(FUZZ_TARGET)
+	@mkdir -p $(FUZZ_BUILD_DIR)/corpus/$(FUZZ_TARGET) $(FUZZ_BUILD_DIR)/crashes/$(FUZZ_TARGET)
+	@$(FUZZ_BUILD_DIR)/fuzz/fuzz_$(FUZZ_TARGET) -max_total_time=$(FUZZ_SECONDS) -timeout=20 -rss_limit_mb=4096 \
+	  -print_final_stats=1 -dict=fuzz/dict/$(FUZZ_TARGET).dict \
+	  -artifact_prefix=$(FUZZ_BUILD_DIR)/crashes/$(FUZZ_TARGET)/ \
+	  $(FUZZ_BUILD_DIR)/corpus/$(FUZZ_TARGET) fuzz/corpus/$(FUZZ_TARGET)
+
+# A million seeded actions of play on the controller without its views; prints the speed.
+SOAK_ACTIONS ?= 1000000
+SOAK_SEED ?= 1
+.PHONY: soak
+soak: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target nookery-soak
+	@QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/soak/nookery-soak --actions $(SOAK_ACTIONS) --seed $(SOAK_SEED)
+
+# The whole suite, the fuzz corpora and regressions included, built with ASan and UBSan; any
+# report of either fails it.
+CHECK_BUILD_DIR ?= build-check
+.PHONY: check
+check: deps
+	@cmake -S . -B $(CHECK_BUILD_DIR) -DNOOKERY_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(CHECK_BUILD_DIR) -j $(JOBS)
+	@cd $(CHECK_BUILD_DIR) && QT_QPA_PLATFORM=offscreen \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp \
+	  $(CURDIR)/tools/with-test-keyring.sh ctest --output-on-failure -j $(JOBS)
+
 clean:
 	@rm -rf $(BUILD_DIR)

@@ -1,0 +1,110 @@
+// Kills during saves: a program that saves in a loop is killed with SIGKILL at random moments, and
+// each time the progress file must be there, read, and hold no older state than the last save
+// whose commit returned; the next start must leave no temporary file behind.
+#include <random>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <sys/time.h>
+#include <utime.h>
+
+#include "persistence/Files.h"
+#include "persistence/Json.h"
+#include "soak/Monkey.h"
+#include "tests/TestSupport.h"
+
+namespace nookery::soak {
+namespace {
+
+constexpr int KILLS = 200;
+
+QStringList leftovers(const QString& dir) {
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(SAVE_PATH) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    QStringList found;
+    for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+        if (pattern.match(name).hasMatch()) found.append(name);
+    return found;
+}
+
+// The start removes only leftovers a minute old (a save of another copy could be in flight), so
+// the next start is taken to come two minutes later.
+void age(const QString& path) {
+    const time_t then = time(nullptr) - 120;
+    const utimbuf times{then, then};
+    ASSERT_EQ(utime(QFile::encodeName(path).constData(), &times), 0) << path.toStdString();
+}
+
+std::int64_t last_saved(const QByteArray& output) {
+    std::int64_t level = -1;
+    for (const QByteArray& line : output.split('\n'))
+        if (line.startsWith("saved ")) level = line.mid(6).toLongLong();
+    return level;
+}
+
+TEST(SaveKills, EveryKillLeavesTheLastAcknowledgedSave) {
+    QTemporaryDir data(soak_temp_root() + QStringLiteral("/nookery-kills-XXXXXX"));
+    ASSERT_TRUE(data.isValid());
+    const QString save_path = data.path() + "/" + SAVE_PATH;
+    std::mt19937 random(20240615);
+    std::uniform_int_distribution<int> delay_us(5000, 40000);
+    std::int64_t acknowledged = 1;  // the level a fresh game starts at
+    int kills_with_leftover = 0;
+    int kills_after_a_save = 0;
+
+    for (int kill = 0; kill <= KILLS; ++kill) {
+        for (const QString& name : leftovers(data.path())) age(data.path() + "/" + name);
+        QProcess loop;
+        loop.start(QStringLiteral(SAVE_LOOP_BIN), {data.path()});
+        ASSERT_TRUE(loop.waitForStarted(10000));
+        QByteArray output;
+        while (!output.contains('\n') && loop.waitForReadyRead(10000)) output += loop.readAllStandardOutput();
+        ASSERT_TRUE(output.startsWith("started ")) << "kill " << kill << ": " << output.toStdString()
+                                                   << loop.readAllStandardError().toStdString();
+        // The start read the last acknowledged save, and cleared what the kill before left.
+        const std::int64_t started = output.mid(8, output.indexOf('\n') - 8).toLongLong();
+        EXPECT_GE(started, acknowledged) << "kill " << kill << ": the start read an older save";
+        EXPECT_EQ(leftovers(data.path()), QStringList()) << "kill " << kill << ": the start left temporary files";
+        if (kill == KILLS) {
+            loop.closeWriteChannel();
+            ASSERT_TRUE(loop.waitForFinished(10000));
+            break;
+        }
+
+        loop.write("go\n");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(delay_us(random));
+        while (std::chrono::steady_clock::now() < deadline) {
+            loop.waitForReadyRead(1);
+            output += loop.readAllStandardOutput();
+        }
+        loop.kill();  // SIGKILL
+        ASSERT_TRUE(loop.waitForFinished(10000));
+        output += loop.readAllStandardOutput();
+        if (const std::int64_t saved = last_saved(output); saved > 0) {
+            acknowledged = saved;
+            ++kills_after_a_save;
+        }
+
+        const FileRead file = read_regular_file(save_path, MAX_SAVE_FILE_BYTES);
+        if (acknowledged > 1) {
+            ASSERT_EQ(file.outcome, FileReadOutcome::Read) << "kill " << kill << ": no save";
+        }
+        if (file.outcome != FileReadOutcome::Read) continue;  // killed before its first save
+        const Json saved = parse_json(file.bytes);
+        ASSERT_TRUE(saved.is_object()) << "kill " << kill << ": the save does not read";
+        const std::int64_t level = json_to_int64(saved["current_level"]);
+        EXPECT_GE(level, acknowledged) << "kill " << kill << ": older than the last acknowledged save";
+        EXPECT_LE(level, acknowledged + 1) << "kill " << kill << ": newer than any save begun";
+        if (!leftovers(data.path()).isEmpty()) ++kills_with_leftover;
+    }
+    // The kills must have landed among the saves, not all before the first one.
+    EXPECT_GT(kills_after_a_save, KILLS / 2);
+    std::printf("%d kills: %d after at least one save, %d left a temporary file\n", KILLS, kills_after_a_save,
+                kills_with_leftover);
+}
+
+}  // namespace
+}  // namespace nookery::soak

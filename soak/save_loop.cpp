@@ -1,0 +1,39 @@
+// Saves the progress in a loop, for the test that kills it: starts as the game starts on DATA_DIR
+// (reading the save, clearing stale leftovers), prints "started LEVEL", waits for a line on its
+// input, then raises the level by one and saves, over and over, printing "saved LEVEL" once each
+// save's commit has returned.
+#include <cstdio>
+
+#include <QApplication>
+
+#include "scripts/Main.h"
+
+using namespace nookery;
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: nookery-save-loop DATA_DIR\n");
+        return 2;
+    }
+    MainSettings settings;
+    settings.dirs.data_dir = args[1];
+    Main game(settings);
+    game._load_progress();
+    // A long-time player's list, so that a kill often lands inside a write.
+    if (game.completed_level_ids.isEmpty())
+        for (int level = 1; level <= 20000; ++level) game.completed_level_ids.append(QString::number(level));
+    std::printf("started %lld\n", static_cast<long long>(game.current_level));
+    std::fflush(stdout);
+    char go[8];
+    if (!std::fgets(go, sizeof go, stdin)) return 0;
+    for (;;) {
+        game.current_level += 1;
+        game.highest_level = game.current_level;
+        game._save_progress();
+        std::printf("saved %lld\n", static_cast<long long>(game.current_level));
+        std::fflush(stdout);
+    }
+}
