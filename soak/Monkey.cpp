@@ -124,6 +124,9 @@ void Monkey::act() {
                 g._on_view_current_image_pressed();
                 if (g.image_preview_panel) g._close_image_preview();
                 return;
+            // A level done before shows the panel at once: Restart replays it, so that a long run
+            // keeps playing once all its levels are done.
+            case 2: last_action_ = QStringLiteral("restart from the panel"); g._on_restart_pressed(); return;
             default: last_action_ = QStringLiteral("Next on the panel"); g._on_next_pressed(); return;
         }
     }
@@ -154,6 +157,9 @@ void Monkey::act() {
             default: last_action_ = QStringLiteral("Undo"); return g._on_powerup_vacuum();
         }
     }
+    // Leaving a level half done is pressed too, but seldom: once all of 1 to 200 are done, every
+    // Prev or Next lands on a done level, and a level left that often would never be finished.
+    if (roll < 950 && !g.level_completed && rng_.randi_range(0, 9) != 0) return play_well();
     if (roll < 930) { last_action_ = QStringLiteral("Prev"); return g._on_previous_pressed(); }
     if (roll < 945) { last_action_ = QStringLiteral("Next"); return g._on_next_pressed(); }
     if (roll < 950) { last_action_ = QStringLiteral("restart"); return g._on_restart_pressed(); }

@@ -10,6 +10,7 @@ PACKAGES=(
   libzip-dev nlohmann-json3-dev libsqlite3-dev libsodium-dev libssl-dev
   zipcmp zipmerge ziptool  # libzip's CMake package names these tools
   libgtest-dev libbenchmark-dev libcpp-httplib-dev
+  clang-14 libfuzzer-14-dev libclang-rt-14-dev  # make fuzz: libFuzzer with ASan and UBSan
   libboost-dev libicu-dev postgresql-15 libpq-dev  # the service: Beast/Asio, ICU lower-casing, PostgreSQL
   ca-certificates openssl
   fonts-dejavu-core fonts-noto-color-emoji

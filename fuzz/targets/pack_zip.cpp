@@ -1,8 +1,11 @@
 // A downloaded pack archive installed as the game installs it, in a data folder of its own.
 // Whatever the archive holds, nothing is written outside the pack's folder but the kept archive
-// and the save, no link is made, and no staging folder is left behind.
+// and the save, no link is made, and no staging folder is left behind. An input that starts with
+// "Z:" is a list of entries (name, NUL, content, NUL, ...) made into a well-formed archive first,
+// so that hostile names and kinds reach the unpacker and not only broken archives.
 #include <QDirIterator>
 #include <QFileInfo>
+#include <zip.h>
 
 #include "fuzz/FuzzSupport.h"
 #include "packs/Library.h"
@@ -11,6 +14,46 @@ using namespace nookery;
 
 namespace {
 const QString PACK_ID = QStringLiteral("fuzz_pack");
+
+// A name starting with "@" makes a link entry, with "#" an entry of another file kind; "!" stores
+// the content uncompressed.
+QByteArray make_archive(const QByteArray& spec) {
+    const QList<QByteArray> parts = spec.split('\0');
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (!buffer) return {};
+    zip_source_keep(buffer);
+    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    if (!archive) {
+        zip_source_free(buffer);
+        return {};
+    }
+    for (qsizetype i = 0; i + 1 < parts.size() && i < 128; i += 2) {
+        const QByteArray& name = parts[i];
+        const QByteArray& content = parts[i + 1];
+        zip_source_t* source = zip_source_buffer(archive, content.constData(), content.size(), 0);
+        const zip_int64_t index = source ? zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_RAW) : -1;
+        if (index < 0) {
+            if (source) zip_source_free(source);
+            continue;
+        }
+        if (name.startsWith('@')) zip_file_set_external_attributes(archive, index, 0, ZIP_OPSYS_UNIX, 0120777u << 16);
+        if (name.startsWith('#')) zip_file_set_external_attributes(archive, index, 0, ZIP_OPSYS_UNIX, 0010644u << 16);
+        if (name.startsWith('!')) zip_set_file_compression(archive, index, ZIP_CM_STORE, 0);
+    }
+    QByteArray bytes;
+    // The contents are read at close, while `parts` still holds them.
+    if (zip_close(archive) != 0) {
+        zip_discard(archive);
+    } else if (zip_source_open(buffer) == 0) {
+        char piece[4096];
+        for (zip_int64_t n; (n = zip_source_read(buffer, piece, sizeof piece)) > 0;) bytes.append(piece, n);
+        zip_source_close(buffer);
+    }
+    zip_source_free(buffer);
+    return bytes;
+}
 
 QStringList entries_below(const QString& root) {
     QStringList found;
@@ -25,7 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static fuzz::Sandbox sandbox;
     sandbox.fresh_data_dir();
     auto game = sandbox.make_game();
-    game->_qb_install_pack_zip(PACK_ID, fuzz::bytes_of(data, size));
+    QByteArray bytes = fuzz::bytes_of(data, size);
+    if (bytes.startsWith("Z:")) bytes = make_archive(bytes.mid(2));
+    game->_qb_install_pack_zip(PACK_ID, bytes);
 
     const QString pack_dir = QStringLiteral("data/") + QB_DOWNLOADED_PACK_DIR + "/" + PACK_ID;
     const QStringList allowed = {QStringLiteral("data"),
