@@ -71,10 +71,13 @@ private:
     QStringList paths_;
 };
 
-// Until the list has settled and its visible part is drawn, as the player would see it.
+// Until every event the change posted is handled (polish, layout, deletion of the old rows) and
+// the visible part is drawn, as the player would wait for it.
 void settle_and_draw(Main& game) {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents();
+    // Deletions posted outside an event loop are only sent when asked for by name.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
     benchmark::DoNotOptimize(game.content_menu_scroll->viewport()->grab());
 }
 

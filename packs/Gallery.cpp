@@ -1,6 +1,5 @@
 // The Packs menu, discovery and the gallery.
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -31,15 +30,19 @@ ThumbnailLoader& thumbnails_of(Main& game) {
     return *game.gallery_thumbnails;
 }
 
-// One framed entry of a menu list, its pieces side by side.
-Panel* make_row(QHBoxLayout** layout_out) {
-    auto* row = new Panel(nullptr, QStringLiteral("MenuRow"));
+// One framed entry of a menu list.
+MenuRow* make_row() {
+    auto* row = new MenuRow(nullptr, QStringLiteral("MenuRow"));
     row->set_box_style(_make_style(DEEP_SURFACE_FILL, 14, SURFACE_BORDER, 1));
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(12, 10, 12, 10);
-    layout->setSpacing(10);
-    *layout_out = layout;
     return row;
+}
+
+QPushButton* make_row_button(const QString& text, int min_height) {
+    auto* button = new QPushButton(text);
+    button->setMinimumHeight(min_height);
+    // The same answer as outside a dialog, without looking for one at every size query.
+    button->setAutoDefault(false);
+    return button;
 }
 
 }  // namespace
@@ -50,24 +53,22 @@ void Main::_show_packs_menu() {
     _open_content_menu(QStringLiteral("Image Packs"));
     _add_menu_info(QStringLiteral("Active packs decide which pantry reveal images appear behind levels. "
                                   "Bundled starter packs work offline."));
+    const ShownTogether rows(content_menu_vbox);
     for (const ImagePack& pack : image_packs) _add_pack_row(pack);
 }
 
 void Main::_add_pack_row(const ImagePack& pack) {
     if (!content_menu_vbox) return;
-    QHBoxLayout* layout = nullptr;
-    Panel* row = make_row(&layout);
+    MenuRow* row = make_row();
     const QString state = pack.active ? QStringLiteral("Active") : QStringLiteral("Inactive");
-    QLabel* text = _make_wrapped_text(
-        QStringLiteral("%1\n%2 images \u2022 %3").arg(pack.title).arg(pack.image_paths.size()).arg(state), 16);
-    layout->addWidget(text, 1);
+    row->set_text(_make_wrapped_text(
+        QStringLiteral("%1\n%2 images \u2022 %3").arg(pack.title).arg(pack.image_paths.size()).arg(state), 16));
 
-    auto* toggle = new QPushButton(pack.active ? QStringLiteral("Deactivate") : QStringLiteral("Activate"));
-    toggle->setMinimumHeight(40);
+    QPushButton* toggle = make_row_button(pack.active ? QStringLiteral("Deactivate") : QStringLiteral("Activate"), 40);
     // The row keeps the id, not the pack: a rescan may have replaced the record by then.
     const QString pack_id = pack.id;
     connect(toggle, &QPushButton::clicked, this, [this, pack_id] { _on_toggle_pack_pressed(pack_id); });
-    layout->addWidget(toggle, 0, Qt::AlignVCenter);
+    row->add_button(toggle);
 
     content_menu_vbox->addWidget(row);
 }
@@ -113,14 +114,14 @@ void Main::_show_gallery_menu() {
     }
     // A copy: a row's handlers change the gallery, and rebuild the menu when they do.
     const QStringList paths = saved_gallery_paths;
+    const ShownTogether rows(content_menu_vbox);
     for (const QString& path : paths) _add_gallery_row(path);
     thumbnails_of(*this).finish_small_requests();
 }
 
 void Main::_add_gallery_row(const QString& path) {
     if (!content_menu_vbox) return;
-    QHBoxLayout* layout = nullptr;
-    Panel* row = make_row(&layout);
+    MenuRow* row = make_row();
 
     auto* frame = new Panel(nullptr, QStringLiteral("GalleryThumbnail"));
     frame->set_box_style(_make_style(THUMBNAIL_FILL, 10, GOLDEN_BORDER, 2));
@@ -142,23 +143,16 @@ void Main::_add_gallery_row(const QString& path) {
         _show_image_preview(path);
         return true;
     };
-    layout->addWidget(frame, 0, Qt::AlignVCenter);
+    row->set_front(frame);
 
-    QLabel* text = _make_wrapped_text(
-        QStringLiteral("%1\nTap thumbnail or View to enlarge.").arg(file_name_of(path)), 15);
-    layout->addWidget(text, 1);
+    row->set_text(_make_wrapped_text(QStringLiteral("%1\nTap thumbnail or View to enlarge.").arg(file_name_of(path)), 15));
 
-    auto* buttons = new QVBoxLayout;
-    buttons->setSpacing(6);
-    auto* view = new QPushButton(QStringLiteral("View"));
-    auto* remove = new QPushButton(QStringLiteral("Remove"));
-    for (QPushButton* button : {view, remove}) {
-        button->setMinimumHeight(38);
-        buttons->addWidget(button);
-    }
+    QPushButton* view = make_row_button(QStringLiteral("View"), 38);
+    QPushButton* remove = make_row_button(QStringLiteral("Remove"), 38);
     connect(view, &QPushButton::clicked, this, [this, path] { _show_image_preview(path); });
     connect(remove, &QPushButton::clicked, this, [this, path] { _on_remove_gallery_image(path); });
-    layout->addLayout(buttons);
+    row->add_button(view);
+    row->add_button(remove);
 
     content_menu_vbox->addWidget(row);
 }

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QApplication>
 #include <QEvent>
+#include <QLayout>
+#include <QResizeEvent>
 #include <QTextLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -204,6 +207,135 @@ double WrappedText::lay_out(QTextLayout& layout, int width) const {
     }
     layout.endLayout();
     return y;
+}
+
+namespace {
+constexpr QMargins ROW_MARGINS(12, 10, 12, 10);
+constexpr int ROW_SPACING = 10;
+constexpr int BUTTON_SPACING = 6;
+}  // namespace
+
+MenuRow::MenuRow(QWidget* parent, const QString& name) : Panel(parent, name) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void MenuRow::set_front(QWidget* piece) {
+    front_ = piece;
+    piece->setParent(this);
+    updateGeometry();
+}
+
+void MenuRow::set_text(QLabel* text) {
+    text_ = text;
+    text->setParent(this);
+    updateGeometry();
+}
+
+void MenuRow::add_button(QWidget* button) {
+    buttons_.append(button);
+    button->setParent(this);
+    updateGeometry();
+}
+
+int MenuRow::buttons_width() const {
+    int width = 0;
+    for (const QWidget* button : buttons_)
+        width = std::max({width, button->sizeHint().width(), button->minimumWidth()});
+    return width;
+}
+
+int MenuRow::buttons_height() const {
+    int height = 0;
+    for (const QWidget* button : buttons_)
+        height += std::max(button->sizeHint().height(), button->minimumHeight());
+    if (!buttons_.isEmpty()) height += BUTTON_SPACING * int(buttons_.size() - 1);
+    return height;
+}
+
+// What is left for the text out of the row's whole width.
+int MenuRow::text_width(int width) const {
+    int used = ROW_MARGINS.left() + ROW_MARGINS.right();
+    if (front_) used += front_->width() + ROW_SPACING;
+    if (!buttons_.isEmpty()) used += buttons_width() + ROW_SPACING;
+    return std::max(0, width - used);
+}
+
+int MenuRow::heightForWidth(int width) const {
+    int inner = std::max(front_ ? front_->height() : 0, buttons_height());
+    if (text_) inner = std::max(inner, text_->heightForWidth(text_width(width)));
+    return inner + ROW_MARGINS.top() + ROW_MARGINS.bottom();
+}
+
+QSize MenuRow::sizeHint() const {
+    int width = ROW_MARGINS.left() + ROW_MARGINS.right();
+    if (front_) width += front_->width() + ROW_SPACING;
+    if (!buttons_.isEmpty()) width += buttons_width() + ROW_SPACING;
+    if (text_) width += text_->sizeHint().width();
+    return {width, heightForWidth(width)};
+}
+
+QSize MenuRow::minimumSizeHint() const {
+    int width = ROW_MARGINS.left() + ROW_MARGINS.right();
+    int inner = std::max(front_ ? front_->height() : 0, buttons_height());
+    if (front_) width += front_->width() + ROW_SPACING;
+    if (!buttons_.isEmpty()) width += buttons_width() + ROW_SPACING;
+    if (text_) {
+        width += text_->minimumSizeHint().width();
+        inner = std::max(inner, text_->minimumSizeHint().height());
+    }
+    return {width, inner + ROW_MARGINS.top() + ROW_MARGINS.bottom()};
+}
+
+void MenuRow::resizeEvent(QResizeEvent* event) {
+    place();
+    Panel::resizeEvent(event);
+}
+
+bool MenuRow::event(QEvent* event) {
+    // A piece asks for another size (a new text, another font): place them again and tell the list.
+    if (event->type() == QEvent::LayoutRequest) {
+        place();
+        updateGeometry();
+        return true;
+    }
+    return Panel::event(event);
+}
+
+void MenuRow::place() {
+    const QRect inner = rect().marginsRemoved(ROW_MARGINS);
+    int left = inner.left();
+    int right = inner.right() + 1;
+    if (front_) {
+        front_->move(left, inner.top() + (inner.height() - front_->height()) / 2);
+        left += front_->width() + ROW_SPACING;
+    }
+    if (!buttons_.isEmpty()) {
+        const int width = buttons_width();
+        right -= width;
+        int top = inner.top() + std::max(0, (inner.height() - buttons_height()) / 2);
+        for (QWidget* button : buttons_) {
+            const int height = std::max(button->sizeHint().height(), button->minimumHeight());
+            button->setGeometry(right, top, width, height);
+            top += height + BUTTON_SPACING;
+        }
+        right -= ROW_SPACING;
+    }
+    if (text_) text_->setGeometry(left, inner.top(), std::max(0, right - left), inner.height());
+}
+
+ShownTogether::ShownTogether(QLayout* layout)
+    : list_(layout ? layout->parentWidget() : nullptr), was_hidden_(!list_ || list_->isHidden()) {
+    if (was_hidden_) return;
+    // A focused entry is going anyway; hiding it would hand the focus to the next one and
+    // scroll the list there.
+    if (QWidget* focus = QApplication::focusWidget(); focus && list_->isAncestorOf(focus)) focus->clearFocus();
+    list_->hide();
+}
+
+ShownTogether::~ShownTogether() {
+    if (!was_hidden_) list_->show();
 }
 
 void swallow_taps(Panel* panel) {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QWidget>
 
+class QLayout;
 class QScrollArea;
 class QTextLayout;
 
@@ -98,6 +99,54 @@ private:
     mutable QString measured_text_;
     mutable QList<Measure> measures_;
     mutable int natural_width_ = -1;
+};
+
+// A framed entry of a menu list, laid out by hand: a fixed-size piece in front (optional), a
+// text taking the width that is left, and a column of buttons at the end, each centred
+// vertically. It has no layout of its own, so building thousands of them posts nothing to them,
+// and the list asks each for its height once per width.
+class MenuRow : public Panel {
+    Q_OBJECT
+public:
+    explicit MenuRow(QWidget* parent = nullptr, const QString& name = {});
+    // Each piece becomes a child of the row; they are placed in the order front, text, buttons.
+    void set_front(QWidget* piece);
+    void set_text(QLabel* text);
+    void add_button(QWidget* button);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    int buttons_width() const;
+    int buttons_height() const;
+    int text_width(int width) const;
+    void place();
+
+    QWidget* front_ = nullptr;
+    QLabel* text_ = nullptr;
+    QList<QWidget*> buttons_;
+};
+
+// While it lives, the widget holding the list is hidden, so that the entries added to it are
+// not shown one at a time (each would lay the whole list out again): they show with the list, in one layout pass,
+// when it ends.
+class ShownTogether {
+public:
+    explicit ShownTogether(QLayout* list);
+    ~ShownTogether();
+    ShownTogether(const ShownTogether&) = delete;
+    ShownTogether& operator=(const ShownTogether&) = delete;
+
+private:
+    QWidget* list_;
+    bool was_hidden_;
 };
 
 // A panel over the board takes every tap that lands on it, so nothing beneath sees it.
