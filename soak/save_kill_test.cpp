@@ -50,10 +50,9 @@ TEST(SaveKills, EveryKillLeavesTheLastAcknowledgedSave) {
     ASSERT_TRUE(data.isValid());
     const QString save_path = data.path() + "/" + SAVE_PATH;
     std::mt19937 random(20240615);
-    std::uniform_int_distribution<int> delay_us(5000, 40000);
+    std::uniform_int_distribution<int> delay_us(0, 30000);
     std::int64_t acknowledged = 1;  // the level a fresh game starts at
     int kills_with_leftover = 0;
-    int kills_after_a_save = 0;
 
     for (int kill = 0; kill <= KILLS; ++kill) {
         for (const QString& name : leftovers(data.path())) age(data.path() + "/" + name);
@@ -75,6 +74,10 @@ TEST(SaveKills, EveryKillLeavesTheLastAcknowledgedSave) {
         }
 
         loop.write("go\n");
+        // The moment is drawn from after the first save of this run, so that it falls among saves
+        // however slow a build makes them.
+        while (last_saved(output) < 0 && loop.waitForReadyRead(20000)) output += loop.readAllStandardOutput();
+        ASSERT_GT(last_saved(output), 0) << "kill " << kill << ": the loop did not save";
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(delay_us(random));
         while (std::chrono::steady_clock::now() < deadline) {
             loop.waitForReadyRead(1);
@@ -83,10 +86,7 @@ TEST(SaveKills, EveryKillLeavesTheLastAcknowledgedSave) {
         loop.kill();  // SIGKILL
         ASSERT_TRUE(loop.waitForFinished(10000));
         output += loop.readAllStandardOutput();
-        if (const std::int64_t saved = last_saved(output); saved > 0) {
-            acknowledged = saved;
-            ++kills_after_a_save;
-        }
+        acknowledged = last_saved(output);
 
         const FileRead file = read_regular_file(save_path, MAX_SAVE_FILE_BYTES);
         if (acknowledged > 1) {
@@ -100,10 +100,7 @@ TEST(SaveKills, EveryKillLeavesTheLastAcknowledgedSave) {
         EXPECT_LE(level, acknowledged + 1) << "kill " << kill << ": newer than any save begun";
         if (!leftovers(data.path()).isEmpty()) ++kills_with_leftover;
     }
-    // The kills must have landed among the saves, not all before the first one.
-    EXPECT_GT(kills_after_a_save, KILLS / 2);
-    std::printf("%d kills: %d after at least one save, %d left a temporary file\n", KILLS, kills_after_a_save,
-                kills_with_leftover);
+    std::printf("%d kills, %d of them left a temporary file\n", KILLS, kills_with_leftover);
 }
 
 }  // namespace
