@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"CaFileRelative", file_with("[quillbay]\nca_file=certs/local.pem\n"), "", "certs/local.pem"},
         SettingsCase{"CaFileWithApiBase", file_with("[quillbay]\napi_base=" + LOCAL + "\nca_file=./ca.pem\n"), LOCAL,
                      "ca.pem"},
-        SettingsCase{"BinaryGarbage", file_with(QByteArray("\0\xff\xfe[\x01=\n\0\0=\x80", 13).repeated(500)), "", ""},
+        SettingsCase{"BinaryGarbage", file_with(QByteArray("\0\xff\xfe[\x01=\n\0\0=\x80", 11).repeated(500)), "", ""},
         SettingsCase{"UnclosedGroup", file_with("[quillbay\napi_base=http://a.test\n"), "", ""},
         // Far larger than any settings file: not read at all, even with a good value at the top.
         SettingsCase{"HugeFile",
