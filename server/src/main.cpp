@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "admin.h"
+#include "heap_policy.h"
 #include "http_server.h"
 #include "options.h"
 #include "packs.h"
@@ -52,6 +53,8 @@ int fail(const std::string &message) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // Before any thread: a heap made later takes the same policy.
+  if (!quillbay::keep_heap_headroom()) std::cerr << "quillbay-server: the allocator kept its own policy" << std::endl;
   if (argc > 1 && std::string(argv[1]) == "saves") {
     return quillbay::run_saves_command(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
   }

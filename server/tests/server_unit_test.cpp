@@ -1,8 +1,15 @@
-// Unit tests for the service's text rules, options and pack library.
+// Unit tests for the service's text rules, options, pack library and heap policy.
 #include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "heap_policy.h"
 #include "http_types.h"
 #include "options.h"
 #include "service.h"
@@ -66,6 +73,34 @@ TEST(BoundedJson, DepthIsCheckedBeforeAnythingRecursiveSeesTheDocument) {
     EXPECT_EQ(!value.is_discarded(), c.parsed) << c.text.substr(0, 60);
     EXPECT_EQ(too_deep, c.too_deep) << c.text.substr(0, 60);
   }
+}
+
+// What a request holds (a body, its parsed copy) comes from a heap and stays
+// there when freed, so serving it never changes the memory map, which can
+// wait behind a password hash.
+TEST(HeapPolicy, RequestSizedBlocksComeFromTheHeapAndStayThereWhenFreed) {
+  ASSERT_TRUE(keep_heap_headroom());
+  // A thread of its own, as requests are served: its heap is not the main one.
+  std::thread([] {
+    constexpr std::size_t kBlock = 256 * 1024;  // above the allocator's own first threshold for mappings
+    constexpr std::size_t kCount = 32;
+    const auto before = mallinfo2();
+    std::vector<char *> blocks;
+    for (std::size_t i = 0; i < kCount; ++i) {
+      auto *block = static_cast<char *>(std::malloc(kBlock));
+      ASSERT_NE(block, nullptr);
+      std::memset(block, static_cast<int>(i), kBlock);
+      blocks.push_back(block);
+    }
+    const auto held = mallinfo2();
+    EXPECT_EQ(held.hblkhd, before.hblkhd) << "blocks were mapped one by one";
+    volatile char seen = 0;
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
+      seen = static_cast<char>(seen + (*it)[kBlock - 1]);
+      std::free(*it);
+    }
+    EXPECT_GE(mallinfo2().arena, held.arena) << "freed blocks went back to the system";
+  }).join();
 }
 
 TEST(HiddenControls, ControlAndDirectionCharactersAreFound) {
