@@ -105,18 +105,18 @@ void Main::_load_qb_account() {
     const auto routes = account.find("use_query_routes");
     qb_use_query_routes = routes != account.end() && routes->is_boolean() && routes->get<bool>();
     QString stored;
-    qb_credentials->read(&stored, settings.credential_read_ms);
+    if (qb_credentials) qb_credentials->read(&stored, settings.credential_read_ms);
     qb_token = stored;
     // An older account file kept the token itself; it moves to the credential store.
     const QString old_token = qb_text_member(account, "token");
     if (!old_token.isEmpty()) {
         qb_token = old_token;
-        qb_credentials->store(qb_token);
+        if (qb_credentials) qb_credentials->store(qb_token);
     }
 }
 
 void Main::_save_qb_account() {
-    qb_credentials->store(qb_token);
+    if (qb_credentials) qb_credentials->store(qb_token);
     Json account = Json::object();
     account["display_name"] = to_std(qb_display_name);
     account["email"] = to_std(qb_email);
@@ -199,7 +199,7 @@ void Main::_qb_handle_login_response(const Json& response, bool link_device) {
         qb_display_name = qb_text_member(user, "username");
     else
         qb_display_name = qb_email;
-    if (!qb_token.isEmpty()) qb_credentials->claim();
+    if (!qb_token.isEmpty() && qb_credentials) qb_credentials->claim();
     _save_qb_account();
     if (link_device) _qb_link_device();
     qb_last_status = QStringLiteral("Logged in as ") + (qb_display_name.isEmpty() ? qb_email : qb_display_name);

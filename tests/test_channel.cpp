@@ -196,6 +196,17 @@ TEST_F(ChannelTest, HostileBodiesGiveAReadingOrAFailureNeverACrash) {
     }
 }
 
+TEST_F(ChannelTest, AnAnswerReachingAControllerWithoutItsClientIsHandled) {
+    // Handlers run on what they are given, also before the client was set up.
+    Main& game = make_game();
+    game.qb_pending_request = "login";
+    game._on_qb_request_completed({}, 200, {}, R"({"ok":true,"token":"t","user":{"email":"e@example.com"}})");
+    EXPECT_EQ(game.qb_token, "t");
+    EXPECT_EQ(game.qb_email, "e@example.com");
+    EXPECT_EQ(message(game), "Quillbay client is not ready.");  // the catalog that follows cannot start
+    EXPECT_TRUE(data_json(QB_ACCOUNT_PATH).is_object());
+}
+
 TEST_F(ChannelTest, TransportFailuresOnLoopback) {
     Main& game = start_scripted();
     game.qb_timeout_ms = 1500;
