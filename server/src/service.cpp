@@ -45,6 +45,11 @@ void reply_error(Response &res, int status, const std::string &message) {
   reply(res, status, Json{{"ok", false}, {"error", message}});
 }
 
+void reply_busy(Response &res) {
+  res.headers.emplace_back("Retry-After", "1");
+  reply_error(res, 503, "The server is busy. Try again in a moment.");
+}
+
 std::string random_token() {
   unsigned char bytes[kTokenBytes];
   randombytes_buf(bytes, sizeof bytes);
@@ -219,8 +224,7 @@ void Service::handle(Request req, std::function<void(Response)> done) {
   const auto route = resolve_route(call->req);
   if (!route || *route == "/health") return run(call);
   if (!work_pool_.try_submit([this, call] { run(call); })) {
-    call->res.headers.emplace_back("Retry-After", "1");
-    reply_error(call->res, 503, "The server is busy. Try again in a moment.");
+    reply_busy(call->res);
     call->done(std::move(call->res));
   }
 }
@@ -273,10 +277,10 @@ void Service::dispatch(Call &call) {
   reply_error(call.res, 405, "Method not allowed.");
 }
 
-void Service::on_hash_pool(Call &call, std::function<void(Call &)> work) {
+void Service::on_hash_pool(Call &call, WorkPool::Slot slot, std::function<void(Call &)> work) {
   auto owned = call.shared_from_this();
   call.deferred = true;
-  const bool queued = hash_pool_.try_submit([this, owned, work = std::move(work)] {
+  const bool queued = hash_pool_.submit(std::move(slot), [this, owned, work = std::move(work)] {
     try {
       work(*owned);
     } catch (const std::exception &e) {
@@ -290,26 +294,35 @@ void Service::on_hash_pool(Call &call, std::function<void(Call &)> work) {
   });
   if (!queued) {
     call.deferred = false;
-    call.res.headers.emplace_back("Retry-After", "1");
-    reply_error(call.res, 503, "The server is busy. Try again in a moment.");
+    reply_busy(call.res);
   }
 }
 
-bool Service::throttled(Call &call, const std::string &email_key) {
+WorkPool::Slot Service::admit_signin(Call &call, const std::string &email_key) {
   const std::int64_t now = now_seconds();
-  std::int64_t wait = 0;
+  const auto refuse = [&call](std::int64_t wait) {
+    call.res.headers.emplace_back("Retry-After", std::to_string(std::max<std::int64_t>(1, wait)));
+    reply_error(call.res, 429, "Too many sign-in attempts. Try again later.");
+    return WorkPool::Slot();
+  };
   if (!email_key.empty()) {
     const auto account = store_.peek_throttle("account:" + email_key, now, kAccountWindow);
-    if (account.hits >= config_.failures_per_account) wait = account.window_start + kAccountWindow - now;
+    if (account.hits >= config_.failures_per_account) return refuse(account.window_start + kAccountWindow - now);
   }
-  if (wait <= 0) {
-    const auto address = store_.hit_throttle("address:" + call.req.peer, now, kAddressWindow);
-    if (address.hits > config_.signins_per_address_per_minute) wait = address.window_start + kAddressWindow - now;
+  const std::string address_key = "address:" + call.req.peer;
+  const auto seen = store_.peek_throttle(address_key, now, kAddressWindow);
+  if (seen.hits >= config_.signins_per_address_per_minute) return refuse(seen.window_start + kAddressWindow - now);
+  // Only an attempt that will be hashed is counted: a refusal for a full pool
+  // tried no password and costs the database nothing.
+  auto slot = hash_pool_.try_reserve();
+  if (!slot) {
+    reply_busy(call.res);
+    return slot;
   }
-  if (wait <= 0) return false;
-  call.res.headers.emplace_back("Retry-After", std::to_string(std::max<std::int64_t>(1, wait)));
-  reply_error(call.res, 429, "Too many sign-in attempts. Try again later.");
-  return true;
+  // Counted after the look above, so another instance may have counted first.
+  const auto address = store_.hit_throttle(address_key, now, kAddressWindow);
+  if (address.hits > config_.signins_per_address_per_minute) return refuse(address.window_start + kAddressWindow - now);
+  return slot;
 }
 
 void Service::log_answer(const Request &req, int status) {
@@ -405,9 +418,10 @@ void Service::auth_register(Call &call) {
   }
   if (username.empty()) username = username_from_email(email);
   if (display_name.empty()) display_name = username;
-  if (throttled(call, "")) return;
+  auto slot = admit_signin(call, "");
+  if (!slot) return;
 
-  on_hash_pool(call, [this, email, password, username, display_name, birthdate, device_id,
+  on_hash_pool(call, std::move(slot), [this, email, password, username, display_name, birthdate, device_id,
                       device_name](Call &c) {
     const auto hash = hash_password(password);
     if (!hash) {
@@ -441,12 +455,13 @@ void Service::auth_login(Call &call) {
     return;
   }
   const std::string email_key = ascii_lower(email);
-  if (throttled(call, email_key)) return;
+  auto slot = admit_signin(call, email_key);
+  if (!slot) return;
   // Expired sessions and old throttle windows go now and then, not on every sign-in.
   const std::int64_t now = now_seconds();
   std::int64_t last = last_purge_.load();
   if (now - last >= 60 && last_purge_.compare_exchange_strong(last, now)) store_.purge_expired_sessions(now);
-  on_hash_pool(call, [this, email_key, password, device_id, device_name](Call &c) {
+  on_hash_pool(call, std::move(slot), [this, email_key, password, device_id, device_name](Call &c) {
     const auto found = store_.find_account_by_email_key(email_key);
     bool good = false;
     if (!found) {

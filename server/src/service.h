@@ -72,10 +72,12 @@ class Service {
 
   void dispatch(Call &call);
   void run(const std::shared_ptr<Call> &call);
-  // Runs `work` on the hashing pool and answers from there; 503 when the pool is full.
-  void on_hash_pool(Call &call, std::function<void(Call &)> work);
-  // 429 (answered) when sign-ins from this address or to this account come too fast.
-  bool throttled(Call &call, const std::string &email_key);
+  // Runs `work` on the hashing pool in the place `slot` holds and answers from there.
+  void on_hash_pool(Call &call, WorkPool::Slot slot, std::function<void(Call &)> work);
+  // A place on the hashing pool for a sign-in or registration, counted
+  // against its address; empty (429 or 503 answered) when sign-ins from this
+  // address or to this account come too fast, or the pool is full.
+  WorkPool::Slot admit_signin(Call &call, const std::string &email_key);
 
   void health(Call &call);
   void auth_register(Call &call);

@@ -23,11 +23,48 @@ void WorkPool::stop() {
 bool WorkPool::try_submit(std::function<void()> job) {
   {
     std::lock_guard lock(mutex_);
-    if (stopping_ || queue_.size() >= queue_limit_) return false;
+    if (stopping_ || queue_.size() + reserved_ >= queue_limit_) return false;
     queue_.push_back(std::move(job));
   }
   wake_.notify_one();
   return true;
+}
+
+WorkPool::Slot WorkPool::try_reserve() {
+  std::lock_guard lock(mutex_);
+  if (stopping_ || queue_.size() + reserved_ >= queue_limit_) return Slot();
+  ++reserved_;
+  return Slot(this);
+}
+
+bool WorkPool::submit(Slot slot, std::function<void()> job) {
+  if (slot.pool_ != this) return false;
+  slot.pool_ = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    --reserved_;
+    if (stopping_) return false;
+    queue_.push_back(std::move(job));
+  }
+  wake_.notify_one();
+  return true;
+}
+
+void WorkPool::release() {
+  std::lock_guard lock(mutex_);
+  --reserved_;
+}
+
+WorkPool::Slot &WorkPool::Slot::operator=(Slot &&other) noexcept {
+  if (this != &other) {
+    if (pool_) pool_->release();
+    pool_ = std::exchange(other.pool_, nullptr);
+  }
+  return *this;
+}
+
+WorkPool::Slot::~Slot() {
+  if (pool_) pool_->release();
 }
 
 void WorkPool::work() {

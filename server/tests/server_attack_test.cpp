@@ -286,6 +286,16 @@ TEST_F(AttackTest, AFullHashingPoolAnswers503WithRetryAfter) {
   expect_still_serving();
 }
 
+TEST_F(AttackTest, RefusalsForAFullHashingPoolUseUpNoSignInsOfTheAddress) {
+  // A queue of none: every attempt finds the pool full.
+  start({"--hash-threads", "1", "--hash-queue", "0", "--signin-limit", "3"});
+  const Api client = api();
+  for (int i = 0; i < 6; ++i) {
+    const Answer busy = client.post("/auth/login", {{"email", "x@example.com"}, {"password", "wrong password"}});
+    expect_json_refusal(busy, 503);
+  }
+}
+
 TEST_F(AttackTest, SignInsAreThrottledPerAccountAndPerAddress) {
   start({"--signin-limit", "100"});
   const Api client = api();
