@@ -50,10 +50,10 @@ QPushButton* make_row_button(const QString& text, int min_height) {
 void Main::_on_packs_pressed() { _show_packs_menu(); }
 
 void Main::_show_packs_menu() {
+    const ShownTogether entries(content_menu_vbox);
     _open_content_menu(QStringLiteral("Image Packs"));
     _add_menu_info(QStringLiteral("Active packs decide which pantry reveal images appear behind levels. "
                                   "Bundled starter packs work offline."));
-    const ShownTogether rows(content_menu_vbox);
     for (const ImagePack& pack : image_packs) _add_pack_row(pack);
 }
 
@@ -69,7 +69,6 @@ void Main::_add_pack_row(const ImagePack& pack) {
     const QString pack_id = pack.id;
     connect(toggle, &QPushButton::clicked, this, [this, pack_id] { _on_toggle_pack_pressed(pack_id); });
     row->add_button(toggle);
-
     content_menu_vbox->addWidget(row);
 }
 
@@ -100,6 +99,7 @@ void Main::_on_toggle_pack_pressed(const QString& pack_id) {
 void Main::_on_gallery_pressed() { _show_gallery_menu(); }
 
 void Main::_show_gallery_menu() {
+    const ShownTogether entries(content_menu_vbox);
     _open_content_menu(QStringLiteral("Gallery"));
     _add_menu_info(QStringLiteral("Unlocked images are discovered when you clear levels. "
                                   "Save your favorites into gallery slots."));
@@ -114,7 +114,6 @@ void Main::_show_gallery_menu() {
     }
     // A copy: a row's handlers change the gallery, and rebuild the menu when they do.
     const QStringList paths = saved_gallery_paths;
-    const ShownTogether rows(content_menu_vbox);
     for (const QString& path : paths) _add_gallery_row(path);
     thumbnails_of(*this).finish_small_requests();
 }
@@ -153,7 +152,6 @@ void Main::_add_gallery_row(const QString& path) {
     connect(remove, &QPushButton::clicked, this, [this, path] { _on_remove_gallery_image(path); });
     row->add_button(view);
     row->add_button(remove);
-
     content_menu_vbox->addWidget(row);
 }
 

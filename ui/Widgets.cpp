@@ -138,13 +138,25 @@ void WrappedText::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
 }
 
+void WrappedText::measure_natural() const {
+    if (natural_width_ >= 0) return;
+    QTextLayout layout;
+    double widest = 0;
+    natural_height_ = int(std::ceil(lay_out(layout, -1, &widest)));
+    natural_width_ = int(std::ceil(widest));
+}
+
 int WrappedText::heightForWidth(int width) const {
     forget_measures_if_stale();
+    const QMargins m = contentsMargins();
+    const int inner = width - m.left() - m.right();
+    measure_natural();
+    // Nothing breaks where the widest line fits, which is most labels at most widths.
+    if (inner > natural_width_) return natural_height_ + m.top() + m.bottom();
     for (const Measure& measure : measures_)
         if (measure.width == width) return measure.height;
-    const QMargins m = contentsMargins();
     QTextLayout layout;
-    const int height = int(std::ceil(lay_out(layout, width - m.left() - m.right()))) + m.top() + m.bottom();
+    const int height = int(std::ceil(lay_out(layout, inner))) + m.top() + m.bottom();
     // A few widths are enough: the hint's and the one the row is given, while a window resizes.
     constexpr qsizetype KEPT_WIDTHS = 4;
     if (measures_.size() >= KEPT_WIDTHS) measures_.removeFirst();
@@ -155,13 +167,8 @@ int WrappedText::heightForWidth(int width) const {
 QSize WrappedText::sizeHint() const {
     forget_measures_if_stale();
     const QMargins m = contentsMargins();
-    const QFontMetrics metrics(font());
-    if (natural_width_ < 0) {
-        int natural = 0;
-        for (const QString& line : text().split('\n')) natural = std::max(natural, metrics.horizontalAdvance(line));
-        natural_width_ = natural;
-    }
-    const int width = std::min(natural_width_ + 1, metrics.averageCharWidth() * 60) + m.left() + m.right();
+    measure_natural();
+    const int width = std::min(natural_width_ + 1, QFontMetrics(font()).averageCharWidth() * 60) + m.left() + m.right();
     return {width, heightForWidth(width)};
 }
 
@@ -187,7 +194,12 @@ void WrappedText::paintEvent(QPaintEvent*) {
     layout.draw(&painter, QPointF(area.left(), top));
 }
 
-double WrappedText::lay_out(QTextLayout& layout, int width) const {
+namespace {
+// Wider than any text of the game's, so only its own line ends break it.
+constexpr double UNBROKEN_WIDTH = 1e6;
+}  // namespace
+
+double WrappedText::lay_out(QTextLayout& layout, int width, double* widest) const {
     QString content = text();
     content.replace('\n', QChar::LineSeparator);
     layout.setText(content);
@@ -195,12 +207,16 @@ double WrappedText::lay_out(QTextLayout& layout, int width) const {
     QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
-    const double line_width = std::max(1, width);
     const double leading = QFontMetricsF(font()).leading();
     double y = 0;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(line_width);
+        if (width < 0) {
+            line.setLineWidth(UNBROKEN_WIDTH);
+            if (widest) *widest = std::max(*widest, line.naturalTextWidth());
+        } else {
+            line.setLineWidth(std::max(1, width));
+        }
         if (y > 0) y += leading;
         line.setPosition(QPointF(0, y));
         y += line.height();
@@ -335,7 +351,19 @@ ShownTogether::ShownTogether(QLayout* layout)
 }
 
 ShownTogether::~ShownTogether() {
-    if (!was_hidden_) list_->show();
+    if (was_hidden_) return;
+    // Every new widget asks to be polished, and a polished button asks its row for a new
+    // layout. Asked while the list is shown, that lands behind all the other requests, and the
+    // next one for the same row searches the whole queue for it: once per row. Hidden, the rows
+    // take no such requests, so the polish is delivered now, in one pass over the queue.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
+    // Every widget shown asks on its own to be painted, and painting thousands of separately
+    // dirty children of one parent costs the square of their number. The requests pending before
+    // are delivered, those the showing made are dropped, and the window is painted once instead.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    list_->show();
+    QCoreApplication::removePostedEvents(nullptr, QEvent::UpdateLater);
+    list_->window()->update();
 }
 
 void swallow_taps(Panel* panel) {

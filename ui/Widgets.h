@@ -88,10 +88,14 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    double lay_out(QTextLayout& layout, int width) const;
+    // A negative width breaks only at the text's own line ends; widest then gets the widest line.
+    double lay_out(QTextLayout& layout, int width, double* widest = nullptr) const;
     // Layouts ask for the height at a few widths many times over while a long list settles;
     // each answer is kept until the text or the font changes.
     void forget_measures_if_stale() const;
+    // The text laid out once without breaking: its widest line, and its height at any width
+    // that holds that line.
+    void measure_natural() const;
     struct Measure {
         int width;
         int height;
@@ -99,6 +103,7 @@ private:
     mutable QString measured_text_;
     mutable QList<Measure> measures_;
     mutable int natural_width_ = -1;
+    mutable int natural_height_ = 0;
 };
 
 // A framed entry of a menu list, laid out by hand: a fixed-size piece in front (optional), a
