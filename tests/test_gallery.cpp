@@ -7,6 +7,7 @@
 #include <QPointingDevice>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "packs/Thumbnails.h"
@@ -448,6 +449,55 @@ TEST_F(GalleryTest, RemoveRebuildsTheGallery) {
                            EMPTY_GALLERY}));
     EXPECT_FALSE(game.message_label->isVisible());
     EXPECT_TRUE(game.content_menu_panel->isVisible());
+}
+
+// A row places its pieces by hand: side by side inside it, and again when its text grows.
+TEST_F(GalleryTest, ARowHoldsItsPiecesSideBySideAndGrowsWithItsText) {
+    Main& game = game_with_gallery({WIDE}, {WIDE});
+    drain_events();
+    QWidget* row = list_entries(game).value(2);
+    ASSERT_NE(row, nullptr);
+    QWidget* frame = row->findChild<PictureView*>()->parentWidget();
+    auto* text = row->findChild<QLabel*>();
+    QPushButton* view = button_in_entry(game, 2, "View");
+    QPushButton* remove = button_in_entry(game, 2, "Remove");
+    ASSERT_TRUE(frame && text && view && remove);
+    EXPECT_EQ(row->width(), game.content_menu_scroll->viewport()->width());
+    for (QWidget* piece : {frame, static_cast<QWidget*>(text), static_cast<QWidget*>(view), static_cast<QWidget*>(remove)}) {
+        EXPECT_TRUE(row->rect().contains(piece->geometry())) << piece->metaObject()->className();
+        EXPECT_TRUE(piece->isVisible());
+    }
+    EXPECT_LT(frame->geometry().right(), text->geometry().left());
+    EXPECT_LT(text->geometry().right(), view->geometry().left());
+    EXPECT_EQ(view->geometry().left(), remove->geometry().left());
+    EXPECT_LT(view->geometry().bottom(), remove->geometry().top());
+
+    const int before = row->height();
+    text->setText(QStringList(12, QStringLiteral("another line")).join('\n'));
+    drain_events();
+    EXPECT_GT(row->height(), before);
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    EXPECT_TRUE(row->rect().contains(text->geometry()));
+}
+
+// Saved paths come from the save file: a name of thousands of letters, or with line breaks
+// and mixed scripts, stays inside its row and never widens the list.
+TEST_F(GalleryTest, AHostileNameStaysInsideItsRow) {
+    const QStringList names = {QString(3000, QChar('W')), QStringLiteral("a\nb\n\n\nc.png"),
+                               QString::fromUtf8("\u05e9\u05dc\u05d5\u05dd \xf0\x9f\x8d\x93 \u0645\u0631\u062d\u0628\u0627.png"), QString()};
+    QStringList saved;
+    for (const QString& name : names) saved.append("res://image_packs/default/" + name);
+    Main& game = game_with_gallery(saved, {});
+    drain_events();
+    const QList<QWidget*> rows = list_entries(game).mid(2);
+    ASSERT_EQ(rows.size(), names.size());
+    EXPECT_EQ(game.content_menu_scroll->horizontalScrollBar()->maximum(), 0);
+    for (QWidget* row : rows) {
+        auto* text = row->findChild<QLabel*>();
+        EXPECT_EQ(row->width(), game.content_menu_scroll->viewport()->width());
+        EXPECT_TRUE(row->rect().contains(text->geometry()));
+        EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    }
 }
 
 // Pictures large enough on disk to be decoded off the main thread: grain defeats compression.

@@ -98,7 +98,9 @@ void Main::_build_content_menu_panel() {
     page_layout->setSpacing(0);
     auto* list = new QWidget(page);
     list->setObjectName(QStringLiteral("ContentMenuList"));
-    list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // Not capped at its size hint: a row's hint is measured at its natural width, and a row
+    // with a long name needs more height at the list's narrower one.
+    list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     content_menu_vbox = new QVBoxLayout(list);
     content_menu_vbox->setContentsMargins(0, 0, 0, 0);
     content_menu_vbox->setSpacing(8);
