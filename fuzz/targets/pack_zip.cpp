@@ -17,8 +17,8 @@ const QString PACK_ID = QStringLiteral("fuzz_pack");
 
 // A name starting with "@" makes a link entry, with "#" an entry of another file kind; "!" stores
 // the content uncompressed.
-QByteArray make_archive(const QByteArray& spec) {
-    const QList<QByteArray> parts = spec.split('\0');
+QByteArray make_archive(const QByteArray& recipe) {
+    const QList<QByteArray> parts = recipe.split('\0');
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
