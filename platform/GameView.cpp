@@ -20,7 +20,7 @@ GameView::GameView(QGraphicsScene* scene, QWidget* parent) : QGraphicsView(scene
     setBackgroundBrush(to_qcolor(SCREEN_BACKDROP));
     setTransformationAnchor(QGraphicsView::NoAnchor);
     setResizeAnchor(QGraphicsView::NoAnchor);
-    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
     setMinimumSize(180, 320);
     fit_canvas();
 }

@@ -2,7 +2,6 @@
 #include <QAbstractAnimation>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QGraphicsOpacityEffect>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QLayout>
@@ -16,6 +15,7 @@
 
 #include "tests/ScreenView.h"
 #include "tests/TestSupport.h"
+#include "ui/Fade.h"
 #include "ui/Widgets.h"
 
 using namespace nookery;
@@ -430,7 +430,7 @@ TEST_F(BoardTest, TheExitIsAFadeOfAQuarterSecondAndASlideOf260Px) {
     auto* animation = leaving->findChild<QAbstractAnimation*>();
     ASSERT_NE(animation, nullptr);
     const int start_x = leaving->x();
-    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(leaving->graphicsEffect());
+    const Fade* fade = Fade::find(leaving);
     ASSERT_NE(fade, nullptr);
 
     animation->setCurrentTime(55);
@@ -504,17 +504,15 @@ TEST_F(BoardTest, AHeldTileShowsInsideTheBasketRowOnlyWhenDrawnThroughTheScene) 
     EXPECT_GE(tile->height(), 74);
     EXPECT_TRUE(tile->findChild<QLabel*>(QStringLiteral("TileEmoji"))->isVisible());
 
-    // The widgets drawn straight and the scene drawn uncached must agree, in the row and below.
+    // The widgets drawn straight and the scene drawn must agree, in the row and below.
     QImage direct(720, 1280, QImage::Format_ARGB32);
     direct.fill(Qt::black);
     game.root_control->render(&direct);
-    game.ui_layer->setCacheMode(QGraphicsItem::NoCache);
     QImage scene(720, 1280, QImage::Format_ARGB32);
     scene.fill(Qt::black);
     QPainter painter(&scene);
     game.scene()->render(&painter, QRectF(0, 0, 720, 1280), QRectF(0, 0, 720, 1280));
     painter.end();
-    game.ui_layer->setCacheMode(QGraphicsItem::ItemCoordinateCache);
 
     const QRect row(game.basket_row->mapTo(game.root_control, QPoint(0, 0)), game.basket_row->size());
     int differing = 0;

@@ -4,7 +4,6 @@
 
 #include <QAbstractAnimation>
 #include <QCoreApplication>
-#include <QGraphicsOpacityEffect>
 #include <QGraphicsScene>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "tests/TestSupport.h"
+#include "ui/Fade.h"
 #include "ui/Widgets.h"
 
 using namespace nookery;
@@ -24,8 +24,8 @@ void flush_deletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::Defer
 PantryItem item(std::int64_t uid, const QString& category) { return {uid, category, _category_def(category).emoji}; }
 
 double opacity(QWidget* widget) {
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
-    return effect ? effect->opacity() : 1.0;
+    const Fade* fade = Fade::find(widget);
+    return fade ? fade->opacity() : 1.0;
 }
 
 QList<BoxLabel*> pops(const Main& game) {
@@ -106,27 +106,30 @@ TEST_F(RevealTest, ThreeCategoriesGiveThreeOverlappingStripsThatSlideDownOneByOn
     for (Panel* strip : game.reveal_strips) EXPECT_FALSE(strip->isVisible());
 }
 
-// What the window shows: the scene, drawn through the screen's proxy.
-QImage scene_image(Main& game) {
-    drain_events();  // the proxy's cache follows the widgets through posted updates
-    QImage image(720, 1280, QImage::Format_ARGB32);
+// What a window at the given scale shows: the scene, drawn through the screen's proxy.
+QImage scene_image(Main& game, double scale = 1.0) {
+    drain_events();
+    const QSize size(qRound(720 * scale), qRound(1280 * scale));
+    QImage image(size, QImage::Format_ARGB32);
     image.fill(Qt::black);
     QPainter painter(&image);
-    game.scene()->render(&painter, QRectF(0, 0, 720, 1280), QRectF(0, 0, 720, 1280));
+    game.scene()->render(&painter, QRectF(QPointF(0, 0), size), QRectF(0, 0, 720, 1280));
     return image;
 }
 
 // How many pixels of the widget's area change when it is hidden: 0 means it is not drawn.
-int drawn_pixels(Main& game, QWidget* widget) {
-    const QRect area(widget->mapTo(game.root_control, QPoint(0, 0)), widget->size());
-    const QImage shown = scene_image(game);
+int drawn_pixels(Main& game, QWidget* widget, double scale = 1.0) {
+    const QRect canvas_area(widget->mapTo(game.root_control, QPoint(0, 0)), widget->size());
+    const QImage shown = scene_image(game, scale);
+    const QRect area = QRectF(QPointF(canvas_area.topLeft()) * scale, QSizeF(canvas_area.size()) * scale)
+                           .toAlignedRect()
+                           .intersected(shown.rect());
     widget->hide();
-    const QImage hidden = scene_image(game);
+    const QImage hidden = scene_image(game, scale);
     widget->show();
     int differing = 0;
-    for (int y = std::max(area.top(), 0); y <= std::min(area.bottom(), 1279); ++y)
-        for (int x = std::max(area.left(), 0); x <= std::min(area.right(), 719); ++x)
-            differing += shown.pixel(x, y) != hidden.pixel(x, y);
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) differing += shown.pixel(x, y) != hidden.pixel(x, y);
     return differing;
 }
 
@@ -181,18 +184,24 @@ TEST_F(RevealTest, EveryAnimationIsDrawnFromItsFirstFrame) {
              return pops(g).value(0);
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Main& game = board({"bread", "canned"});
-        scene_image(game);  // everything shown once, as in a running window
-        QWidget* widget = c.start(game);
-        ASSERT_NE(widget, nullptr);
-        auto* animation = widget->findChild<QAbstractAnimation*>();
-        ASSERT_NE(animation, nullptr);
-        animation->pause();  // hold the first frame
-        EXPECT_GT(opacity(widget), 0.99);
-        EXPECT_GT(drawn_pixels(game, widget), 0);
-    }
+    for (const Case& c : cases)
+        for (const double scale : {0.77, 1.0, 1.5}) {
+            SCOPED_TRACE(::testing::Message() << c.name << " at scale " << scale);
+            Main& game = board({"bread", "canned"});
+            scene_image(game, scale);  // everything shown once, as in a running window
+            QWidget* widget = c.start(game);
+            ASSERT_NE(widget, nullptr);
+            auto* animation = widget->findChild<QAbstractAnimation*>();
+            ASSERT_NE(animation, nullptr);
+            animation->pause();  // hold the first frame
+            EXPECT_GT(opacity(widget), 0.99);
+            EXPECT_GT(drawn_pixels(game, widget, scale), 0);
+            // Half way through its fade it is still drawn, faded, in its place.
+            animation->setCurrentTime(100);
+            EXPECT_LT(opacity(widget), 0.9);
+            EXPECT_GT(opacity(widget), 0.1);
+            EXPECT_GT(drawn_pixels(game, widget, scale), 0);
+        }
 }
 
 TEST_F(RevealTest, RebuildingTheOverlayReplacesTheStripsAndNeverHasNone) {

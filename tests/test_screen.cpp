@@ -1,13 +1,15 @@
 // The screen: regions, HUD, messages, the scaled window and the order of queued work.
 #include "tests/TestSupport.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QGraphicsProxyWidget>
+#include <QMouseEvent>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
 #include "platform/GameView.h"
+#include "ui/Fade.h"
 #include "ui/Widgets.h"
 
 using namespace nookery;
@@ -46,7 +48,7 @@ TEST_F(ScreenTest, RegionsStandAtTheirFractionsInDrawingOrder) {
         previous = position;
     }
     EXPECT_EQ(game.root_control->size(), QSize(720, 1280));
-    EXPECT_EQ(game.ui_layer->cacheMode(), QGraphicsItem::ItemCoordinateCache);
+    EXPECT_EQ(game.ui_layer->cacheMode(), QGraphicsItem::NoCache) << "drawn at the window's resolution";
     // Layers that must let taps through to the board.
     for (QWidget* passive : {static_cast<QWidget*>(game.bg_texture_rect), game.reveal_overlay, game.fx_layer,
                              static_cast<QWidget*>(game.hud_panel), static_cast<QWidget*>(game.pantry_frame_panel)})
@@ -148,10 +150,11 @@ TEST_F(ScreenTest, FadedWidgetShowsInTheScaledWindow) {
     auto* faded = new Panel(game.root_control);
     faded->set_box_style(_make_style({1, 0, 0, 1}, 0, {1, 0, 0, 1}, 0));
     faded->setGeometry(300, 600, 120, 120);
-    auto* effect = new QGraphicsOpacityEffect(faded);
-    effect->setOpacity(0.5);
-    faded->setGraphicsEffect(effect);
+    auto* inner = new Panel(faded);
+    inner->set_box_style(_make_style({0, 1, 0, 1}, 0, {0, 1, 0, 1}, 0));
+    inner->setGeometry(10, 10, 30, 30);
     faded->show();
+    Fade::of(faded)->set_opacity(0.5);
 
     GameView view(game.scene());
     view.resize(1080 + 200, 1920);  // scale 1.5, with a margin left and right
@@ -165,9 +168,127 @@ TEST_F(ScreenTest, FadedWidgetShowsInTheScaledWindow) {
     EXPECT_NEAR(blended.red(), 128, 8);
     EXPECT_NEAR(blended.green(), 0, 8);
     EXPECT_NEAR(blended.blue(), 128, 8);
+    const QColor inner_blended = shot.pixelColor(view.mapFromScene(QPointF(325, 625)));
+    EXPECT_NEAR(inner_blended.red(), 0, 8) << "the children fade with their panel, not over it";
+    EXPECT_NEAR(inner_blended.green(), 128, 8);
+    EXPECT_NEAR(inner_blended.blue(), 128, 8);
     EXPECT_EQ(shot.pixelColor(view.mapFromScene(QPointF(100, 100))), QColor(Qt::blue));
     // The margin beside the canvas is backdrop, not canvas.
     EXPECT_NE(shot.pixelColor(50, 900), QColor(Qt::blue));
+}
+
+// A window whose canvas is shown at exactly this scale.
+void show_at_scale(GameView& view, double scale) {
+    view.resize(qRound(720 * scale), qRound(1280 * scale));
+    view.show();
+    drain_events();
+    ASSERT_NEAR(view.canvas_scale(), scale, 0.002);
+}
+
+// Mean difference per channel of two images of the same size.
+double mean_difference(const QImage& a, const QImage& b) {
+    double total = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            total += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue());
+        }
+    return total / (3.0 * a.width() * a.height());
+}
+
+TEST_F(ScreenTest, TextInTheScaledWindowIsDrawnAtTheWindowsResolution) {
+    Main& game = make_game();
+    game.bg_texture_rect->set_fill(Qt::darkBlue);
+    const double scale = 1.5;
+    GameView view(game.scene());
+    show_at_scale(view, scale);
+    const QRect canvas_title(game.title_label->mapTo(game.root_control, QPoint(0, 0)), game.title_label->size());
+    const QRect title = QRectF(QPointF(canvas_title.topLeft()) * scale, QSizeF(canvas_title.size()) * scale).toRect();
+    const QImage window = view.grab().toImage().convertToFormat(QImage::Format_RGB32).copy(title);
+
+    // The same widgets drawn straight at 1.5 times their size, and at their own size then enlarged.
+    QImage sharp(QSize(1080, 1920), QImage::Format_RGB32);
+    sharp.setDevicePixelRatio(scale);
+    game.root_control->render(&sharp);
+    sharp.setDevicePixelRatio(1);
+    QImage small(QSize(720, 1280), QImage::Format_RGB32);
+    game.root_control->render(&small);
+    const QImage enlarged = small.copy(canvas_title).scaled(title.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+
+    const double to_sharp = mean_difference(window, sharp.copy(title));
+    const double to_enlarged = mean_difference(window, enlarged);
+    EXPECT_LT(to_sharp, 1.5) << "the window draws the text as it is drawn at that size";
+    EXPECT_GT(to_enlarged, 2 * to_sharp + 1) << "not a smaller drawing scaled up";
+}
+
+TEST_F(ScreenTest, OnePixelLinesStayAtSmallScales) {
+    Main& game = make_game();
+    for (QWidget* region : game.root_control->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) region->hide();
+    game.bg_texture_rect->show();
+    game.bg_texture_rect->set_fill(Qt::blue);
+    auto* framed = new Panel(game.root_control);
+    framed->set_box_style(_make_style({0, 0, 1, 1}, 0, {1, 0, 0, 1}, 1));
+    framed->setGeometry(101, 201, 200, 200);
+    framed->show();
+    for (const double scale : {0.77, 0.5}) {
+        SCOPED_TRACE(scale);
+        GameView view(game.scene());
+        show_at_scale(view, scale);
+        const QImage shot = view.grab().toImage();
+        const QRect box = QRectF(QPointF(101, 201) * scale, QSizeF(200, 200) * scale).toRect();
+        auto reddish = [&](int x, int y) { return shot.pixelColor(x, y).red() > 60; };
+        // Across the frame, one line each side, and nothing red inside it.
+        int left = 0, right = 0, inside = 0;
+        const int y = box.center().y();
+        for (int x = box.left() - 2; x <= box.right() + 2; ++x) {
+            if (!reddish(x, y)) continue;
+            if (x <= box.left() + 1) ++left;
+            else if (x >= box.right() - 1) ++right;
+            else ++inside;
+        }
+        EXPECT_GE(left, 1);
+        EXPECT_GE(right, 1);
+        EXPECT_EQ(inside, 0);
+        int top = 0;
+        for (int yy = box.top() - 2; yy <= box.top() + 1; ++yy) top += reddish(box.center().x(), yy);
+        EXPECT_GE(top, 1);
+    }
+}
+
+TEST_F(ScreenTest, AClickLandsOnTheWidgetDrawnThere) {
+    Main& game = make_game();
+    game._start_level(1);
+    for (const double scale : {0.5, 1.35, 2.0}) {
+        SCOPED_TRACE(scale);
+        GameView view(game.scene());
+        show_at_scale(view, scale);
+        const QImage shot = view.grab().toImage();
+        for (QPushButton* button : game.root_control->findChild<QWidget*>("BottomBar")->findChildren<QPushButton*>()) {
+            SCOPED_TRACE(button->text().toStdString());
+            // A point of the button away from its centre, so that a wrong offset or scale misses it.
+            const QPoint inside = button->rect().center() + QPoint(button->width() / 3, button->height() / 4);
+            const QPointF canvas = QPointF(button->mapTo(game.root_control, inside));
+            const QPoint pixel = view.mapFromScene(canvas);
+            EXPECT_EQ(pixel, (canvas * scale).toPoint());
+            // The button's own fill is what the window shows there.
+            const QColor drawn = shot.pixelColor(pixel);
+            EXPECT_GT(drawn.red(), drawn.blue()) << "a brown button, not the backdrop";
+            int clicks = 0;
+            auto connection = QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+            QWidget* viewport = view.viewport();
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(pixel), QPointF(viewport->mapToGlobal(pixel)),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pixel), QPointF(viewport->mapToGlobal(pixel)),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &press);
+            QApplication::sendEvent(viewport, &release);
+            drain_events();
+            QObject::disconnect(connection);
+            EXPECT_EQ(clicks, 1);
+            game._close_content_menu();
+            drain_events();
+        }
+    }
 }
 
 TEST(GameWindow, FirstSizeFitsNinetyPercentOfTheScreenHeight) {

@@ -3,13 +3,14 @@
 #include <cmath>
 
 #include <QEasingCurve>
-#include <QGraphicsOpacityEffect>
+#include <QPainter>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "scripts/Main.h"
+#include "ui/Fade.h"
 #include "ui/Palette.h"
 #include "ui/Widgets.h"
 
@@ -38,28 +39,36 @@ QPropertyAnimation* animate(QObject* target, const QByteArray& property, const Q
     return animation;
 }
 
-// An opacity effect at exactly 1 takes a shortcut that, drawn through the screen's proxy, often
-// draws nothing: a fade starting there would lose its first frame. Starting a hair below 1 looks
-// the same and always draws.
-constexpr double FADE_START_OPACITY = 0.999;
+// A strip reaches 2 px into the next one, so that no gap opens between them at any scale, but
+// fills only down to where the next begins: drawn twice, the translucent fill would show as a dark
+// line. Its edges are put on whole device pixels, so two strips share each boundary row exactly.
+// Strips leave from the top, so the next one is always still there.
+class RevealStrip : public Panel {
+public:
+    RevealStrip(QWidget* parent, int band) : Panel(parent, QStringLiteral("RevealStrip")), band_(band) {}
 
-QGraphicsOpacityEffect* opacity_of(QWidget* widget) {
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(widget);
-        effect->setOpacity(FADE_START_OPACITY);
-        widget->setGraphicsEffect(effect);
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QTransform to_device = painter.deviceTransform();
+        const QPointF top_left = to_device.map(QPointF(0, 0));
+        const QPointF bottom_right = to_device.map(QPointF(width(), band_));
+        const QRect pixels(QPoint(qRound(top_left.x()), qRound(top_left.y())),
+                           QPoint(qRound(bottom_right.x()) - 1, qRound(bottom_right.y()) - 1));
+        painter.setWorldTransform(to_device.inverted(), true);
+        painter.fillRect(pixels, to_qcolor(box_style().fill));
     }
-    return effect;
-}
+
+private:
+    int band_;
+};
 
 // The completed bin's panel fades and slides out to the right, then leaves the row, which
 // closes up behind it.
 void start_bin_exit(Main& game, Panel* panel) {
     game.exiting_bin_panels.append(panel);
     auto* group = new QParallelAnimationGroup(panel);
-    QGraphicsOpacityEffect* effect = opacity_of(panel);
-    group->addAnimation(animate(effect, "opacity", 0.0, 250, QEasingCurve::Linear, group));
+    group->addAnimation(animate(Fade::of(panel), "opacity", 0.0, 250, QEasingCurve::Linear, group));
     group->addAnimation(
         animate(panel, "pos", panel->pos() + QPoint(260, 0), 550, QEasingCurve::InOutBack, group));
     QObject::connect(group, &QAbstractAnimation::finished, &game, [&game, panel] {
@@ -97,15 +106,11 @@ void Main::_build_reveal_overlay() {
     const double h = screen.height() / double(count);
     auto slot = [&](qsizetype i) { return QRectF(0, double(i) * h, screen.width(), h + 2).toRect(); };
     for (qsizetype i = 0; i < count; ++i) {
-        auto* strip = new Panel(reveal_overlay, QStringLiteral("RevealStrip"));
+        const QRect rect = slot(i);
+        auto* strip = new RevealStrip(reveal_overlay, i + 1 < count ? slot(i + 1).top() - rect.top() : rect.height());
         strip->set_box_style(_make_style(STRIP_FILL, 0, STRIP_FILL, 0));
         strip->setAttribute(Qt::WA_TransparentForMouseEvents);
-        // 2 px into the next strip, so no gap opens between them at any scale. The band that the
-        // next strip covers is left to it: drawn twice, the translucent fill would show as a dark
-        // line. Strips leave from the top, so the next one is always still there.
-        const QRect rect = slot(i);
         strip->setGeometry(rect);
-        if (i + 1 < count) strip->setMask(QRegion(0, 0, rect.width(), slot(i + 1).top() - rect.top()));
         strip->show();
         reveal_strips.append(strip);
     }
@@ -119,7 +124,7 @@ void Main::_reveal_next_strip() {
     auto* group = new QParallelAnimationGroup(strip);
     group->addAnimation(animate(strip, "pos", strip->pos() + QPoint(0, strip->height() + 40), 650,
                                 QEasingCurve::InOutQuad, group));
-    group->addAnimation(animate(opacity_of(strip), "opacity", 0.0, 550, QEasingCurve::Linear, group));
+    group->addAnimation(animate(Fade::of(strip), "opacity", 0.0, 550, QEasingCurve::Linear, group));
     group->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -149,7 +154,7 @@ void Main::_show_sort_pop(const QString& emoji, const QString& category_id, bool
 
     auto* group = new QParallelAnimationGroup(pop);
     group->addAnimation(animate(pop, "pos", pop->pos() - QPoint(0, 72), 650, QEasingCurve::OutCubic, group));
-    group->addAnimation(animate(opacity_of(pop), "opacity", 0.0, 650, QEasingCurve::Linear, group));
+    group->addAnimation(animate(Fade::of(pop), "opacity", 0.0, 650, QEasingCurve::Linear, group));
     connect(group, &QAbstractAnimation::finished, pop, &QObject::deleteLater);
     group->start();
 }

@@ -186,12 +186,12 @@ void Main::_build_ui() {
     _build_content_menu_panel();
     _build_image_preview_panel();
 
-    // One proxy hosts the whole screen. Item-coordinate caching is what lets opacity effects
-    // draw inside a scaled proxy on this Qt.
+    // One proxy hosts the whole screen, uncached: the view's scale reaches every painter, so
+    // text, lines and pictures are drawn at the window's resolution and only what changed is
+    // drawn again. Fading pieces draw their own opacity (ui/Fade.h).
     ui_layer = ui_scene->addWidget(root_control);
     ui_layer->setObjectName(QStringLiteral("UI"));
     ui_layer->setZValue(10);
-    ui_layer->setCacheMode(QGraphicsItem::ItemCoordinateCache);
     ui_layer->setPos(0, 0);
 }
 

@@ -20,13 +20,19 @@ namespace {
 void paint_box(QWidget* widget, const BoxStyle& style) {
     QPainter painter(widget);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const double half = style.border_width / 2.0;
+    // A border never gets thinner than one pixel of the window, however small the canvas is shown.
+    const QTransform to_device = painter.deviceTransform();
+    const double device_scale = std::hypot(to_device.m11(), to_device.m12());
+    const double border = style.border_width > 0 && device_scale > 0
+                              ? std::max<double>(style.border_width, 1.0 / device_scale)
+                              : style.border_width;
+    const double half = border / 2.0;
     const QRectF rect = QRectF(widget->rect()).adjusted(half, half, -half, -half);
     QPainterPath path;
     path.addRoundedRect(rect, style.radius, style.radius);
     painter.fillPath(path, to_qcolor(style.fill));
     if (style.border_width > 0) {
-        painter.setPen(QPen(to_qcolor(style.border), style.border_width));
+        painter.setPen(QPen(to_qcolor(style.border), border));
         painter.drawPath(path);
     }
 }
