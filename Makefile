@@ -40,11 +40,14 @@ test: build
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp \
 	  $(CURDIR)/tools/with-test-keyring.sh ctest --output-on-failure -j $(JOBS)
 
+# Every benchmark, then the frame-timing table (each figure beside a bare window or a direct
+# render measured in the same run); BENCH_FILTER picks some, e.g. make bench BENCH_FILTER=Tap.
+BENCH_FILTER ?= .
 .PHONY: bench
 bench: deps
 	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DNOOKERY_BUILD_BENCH=ON >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target nookery_bench
-	@QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bench/nookery_bench
+	@QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bench/nookery_bench --benchmark_filter='$(BENCH_FILTER)'
 
 # The service under load on loopback only (127.x.y.z), bounded in time and count; prints its table.
 .PHONY: bench-server

@@ -3,7 +3,7 @@
 // The progress file's folder is a temporary one, or NOOKERY_BENCH_DIR to measure another disk.
 #include <memory>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -107,13 +107,3 @@ void BM_StartLevel(benchmark::State& state) {
 BENCHMARK(BM_StartLevel)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
