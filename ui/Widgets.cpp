@@ -4,12 +4,14 @@
 #include <cmath>
 
 #include <QApplication>
+#include <QCache>
 #include <QEvent>
 #include <QLayout>
 #include <QResizeEvent>
 #include <QTextLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QScroller>
 #include <QScrollerProperties>
@@ -111,14 +113,40 @@ QRectF PictureView::picture_rect() const {
     return QRectF(QPointF((width() - target.width()) / 2.0, (height() - target.height()) / 2.0), target);
 }
 
+namespace {
+// The picture resampled once to the pixels it covers, shared by every view showing it at that
+// size (a shelf shows one item picture on many tiles), so that a frame only copies pixels.
+QPixmap picture_at(const QImage& image, QSize pixels) {
+    static QCache<QString, QPixmap> shown(64 * 1024 * 1024);  // costs in bytes
+    const QString key = QStringLiteral("%1:%2x%3").arg(image.cacheKey()).arg(pixels.width()).arg(pixels.height());
+    if (const QPixmap* kept = shown.object(key)) return *kept;
+    const QPixmap made = QPixmap::fromImage(
+        image.size() == pixels ? image : image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    const qint64 bytes = qint64(pixels.width()) * pixels.height() * 4;
+    if (bytes < shown.maxCost()) shown.insert(key, new QPixmap(made), int(bytes));
+    return made;
+}
+}  // namespace
+
 void PictureView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (fill_.alpha() > 0) painter.fillRect(rect(), fill_);
     if (image_.isNull()) return;
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.setClipRect(rect());
     painter.setOpacity(opacity_);
-    painter.drawImage(picture_rect(), image_);
+    const QTransform to_device = painter.deviceTransform();
+    if (to_device.type() > QTransform::TxScale) {  // rotated or sheared: let the painter resample
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(picture_rect(), image_);
+        return;
+    }
+    // Drawn pixel for pixel at the window's resolution, from a copy made at that size.
+    const QRectF shown = to_device.mapRect(picture_rect());
+    const QRect pixels(QPoint(qRound(shown.left()), qRound(shown.top())),
+                       QPoint(qRound(shown.right()) - 1, qRound(shown.bottom()) - 1));
+    if (pixels.isEmpty()) return;
+    painter.setWorldTransform(to_device.inverted(), true);
+    painter.drawPixmap(pixels.topLeft(), picture_at(image_, pixels.size()));
 }
 
 WrappedText::WrappedText(const QString& text, QWidget* parent) : QLabel(text, parent) {
