@@ -1,12 +1,10 @@
 #include "ui/Fade.h"
 
+#include "ui/Pixels.h"
+
 #include <algorithm>
-#include <cmath>
 
 #include <QChildEvent>
-#include <QGraphicsProxyWidget>
-#include <QGraphicsScene>
-#include <QGraphicsView>
 #include <QPainter>
 #include <QWidget>
 
@@ -14,19 +12,6 @@ namespace nookery {
 
 namespace {
 const char* FADE_PROPERTY = "nookeryFade";
-}
-
-double shown_scale(const QWidget* widget) {
-    const QWidget* top = widget->window();
-    if (const QGraphicsProxyWidget* proxy = top->graphicsProxyWidget(); proxy && proxy->scene()) {
-        double scale = 0;
-        for (const QGraphicsView* view : proxy->scene()->views()) {
-            const QTransform t = view->transform();
-            scale = std::max(scale, std::hypot(t.m11(), t.m12()) * view->devicePixelRatioF());
-        }
-        if (scale > 0) return scale;
-    }
-    return widget->devicePixelRatioF();
 }
 
 Fade::Fade(QWidget* widget) : QObject(widget), widget_(widget) { watch(widget); }

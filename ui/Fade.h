@@ -13,10 +13,6 @@ class QWidget;
 
 namespace nookery {
 
-// Device pixels per canvas unit where the widget is shown: the largest view of the scene holding
-// the screen, times its device pixel ratio; the widget's own ratio when it is in no scene.
-double shown_scale(const QWidget* widget);
-
 class Fade : public QObject {
     Q_OBJECT
     Q_PROPERTY(double opacity READ opacity WRITE set_opacity)

@@ -12,6 +12,7 @@
 #include "scripts/Main.h"
 #include "ui/Fade.h"
 #include "ui/Palette.h"
+#include "ui/Pixels.h"
 #include "ui/Widgets.h"
 
 namespace nookery {
@@ -50,13 +51,9 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
+        const QRectF band(0, 0, width(), band_);
         const QTransform to_device = painter.deviceTransform();
-        const QPointF top_left = to_device.map(QPointF(0, 0));
-        const QPointF bottom_right = to_device.map(QPointF(width(), band_));
-        const QRect pixels(QPoint(qRound(top_left.x()), qRound(top_left.y())),
-                           QPoint(qRound(bottom_right.x()) - 1, qRound(bottom_right.y()) - 1));
-        painter.setWorldTransform(to_device.inverted(), true);
-        painter.fillRect(pixels, to_qcolor(box_style().fill));
+        painter.fillRect(maps_straight(to_device) ? snap_to_pixels(to_device, band) : band, to_qcolor(box_style().fill));
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "ui/Widgets.h"
 
+#include "ui/Pixels.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,24 +21,63 @@
 namespace nookery {
 
 namespace {
-void paint_box(QWidget* widget, const BoxStyle& style) {
-    QPainter painter(widget);
+// A box drawn in device pixels: its border never thinner than one pixel of the window, however
+// small the canvas is shown.
+QImage draw_box(const BoxStyle& style, QSize pixels, double scale) {
+    QImage box(pixels, QImage::Format_ARGB32_Premultiplied);
+    box.fill(Qt::transparent);
+    QPainter painter(&box);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    // A border never gets thinner than one pixel of the window, however small the canvas is shown.
-    const QTransform to_device = painter.deviceTransform();
-    const double device_scale = std::hypot(to_device.m11(), to_device.m12());
-    const double border = style.border_width > 0 && device_scale > 0
-                              ? std::max<double>(style.border_width, 1.0 / device_scale)
-                              : style.border_width;
+    const double border = style.border_width > 0 ? std::max(style.border_width * scale, 1.0) : 0.0;
     const double half = border / 2.0;
-    const QRectF rect = QRectF(widget->rect()).adjusted(half, half, -half, -half);
+    const QRectF rect = QRectF(QPointF(0, 0), QSizeF(pixels)).adjusted(half, half, -half, -half);
     QPainterPath path;
-    path.addRoundedRect(rect, style.radius, style.radius);
+    path.addRoundedRect(rect, style.radius * scale, style.radius * scale);
     painter.fillPath(path, to_qcolor(style.fill));
-    if (style.border_width > 0) {
+    if (border > 0) {
         painter.setPen(QPen(to_qcolor(style.border), border));
         painter.drawPath(path);
     }
+    return box;
+}
+
+// Boxes of one style and size look alike (every tile of a shelf, every column): each is drawn
+// once and then copied.
+QPixmap box_at(const BoxStyle& style, QSize pixels, double scale) {
+    static QCache<QString, QPixmap> drawn(48 * 1024 * 1024);  // costs in bytes
+    const auto channels = [](Color c) { return QStringLiteral("%1,%2,%3,%4").arg(c.r).arg(c.g).arg(c.b).arg(c.a); };
+    const QString key = QStringLiteral("%1/%2/%3/%4/%5x%6@%7")
+                            .arg(channels(style.fill), channels(style.border))
+                            .arg(style.radius)
+                            .arg(style.border_width)
+                            .arg(pixels.width())
+                            .arg(pixels.height())
+                            .arg(scale);
+    if (const QPixmap* kept = drawn.object(key)) return *kept;
+    const QPixmap made = QPixmap::fromImage(draw_box(style, pixels, scale));
+    const qint64 bytes = qint64(pixels.width()) * pixels.height() * 4;
+    if (bytes < drawn.maxCost()) drawn.insert(key, new QPixmap(made), int(bytes));
+    return made;
+}
+
+void paint_box(QWidget* widget, const BoxStyle& style, const QRegion& exposed) {
+    QPainter painter(widget);
+    // Copied pictures are not always held to the widget's share of its parent when the screen is
+    // drawn through the scene; the paint event's region is.
+    painter.setClipRegion(exposed);
+    const QTransform to_device = painter.deviceTransform();
+    if (!maps_straight(to_device)) {  // rotated or sheared: drawn in place
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(widget->rect()), style.radius, style.radius);
+        painter.fillPath(path, to_qcolor(style.fill));
+        return;
+    }
+    QSize pixels;
+    const QRectF place = snap_to_pixels(to_device, QRectF(widget->rect()), &pixels);
+    if (pixels.isEmpty()) return;
+    const QPixmap box = box_at(style, pixels, std::hypot(to_device.m11(), to_device.m12()));
+    painter.drawPixmap(place, box, QRectF(box.rect()));
 }
 }  // namespace
 
@@ -49,7 +90,7 @@ void Panel::set_box_style(const BoxStyle& style) {
     update();
 }
 
-void Panel::paintEvent(QPaintEvent*) { paint_box(this, style_); }
+void Panel::paintEvent(QPaintEvent* event) { paint_box(this, style_, event->region()); }
 
 bool Panel::event(QEvent* event) {
     if (on_input) {
@@ -81,7 +122,7 @@ void BoxLabel::set_box_style(const BoxStyle& style) {
 }
 
 void BoxLabel::paintEvent(QPaintEvent* event) {
-    if (has_style_) paint_box(this, style_);
+    if (has_style_) paint_box(this, style_, event->region());
     QLabel::paintEvent(event);
 }
 
@@ -128,25 +169,24 @@ QPixmap picture_at(const QImage& image, QSize pixels) {
 }
 }  // namespace
 
-void PictureView::paintEvent(QPaintEvent*) {
+void PictureView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (fill_.alpha() > 0) painter.fillRect(rect(), fill_);
     if (image_.isNull()) return;
-    painter.setClipRect(rect());
+    painter.setClipRegion(event->region());  // the picture may be larger than the view (Cover)
     painter.setOpacity(opacity_);
     const QTransform to_device = painter.deviceTransform();
-    if (to_device.type() > QTransform::TxScale) {  // rotated or sheared: let the painter resample
+    if (!maps_straight(to_device)) {  // rotated or sheared: let the painter resample
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         painter.drawImage(picture_rect(), image_);
         return;
     }
-    // Drawn pixel for pixel at the window's resolution, from a copy made at that size.
-    const QRectF shown = to_device.mapRect(picture_rect());
-    const QRect pixels(QPoint(qRound(shown.left()), qRound(shown.top())),
-                       QPoint(qRound(shown.right()) - 1, qRound(shown.bottom()) - 1));
+    // Copied pixel for pixel at the window's resolution, from a copy made at that size.
+    QSize pixels;
+    const QRectF place = snap_to_pixels(to_device, picture_rect(), &pixels);
     if (pixels.isEmpty()) return;
-    painter.setWorldTransform(to_device.inverted(), true);
-    painter.drawPixmap(pixels.topLeft(), picture_at(image_, pixels.size()));
+    const QPixmap shown = picture_at(image_, pixels);
+    painter.drawPixmap(place, shown, QRectF(shown.rect()));
 }
 
 WrappedText::WrappedText(const QString& text, QWidget* parent) : QLabel(text, parent) {

@@ -1,0 +1,26 @@
+#pragma once
+// Drawing at the window's own pixels. The screen is laid out in canvas units and shown through a
+// scaled view; what must stay crisp or seamless (edges of boxes, strips, pictures) is put on whole
+// device pixels, and what is costly to draw is drawn once per size and then only copied.
+#include <QRect>
+#include <QTransform>
+
+class QPainter;
+class QWidget;
+
+namespace nookery {
+
+// Device pixels per canvas unit where the widget is shown: the largest view of the scene holding
+// the screen, times its device pixel ratio; the widget's own ratio when it is in no scene.
+double shown_scale(const QWidget* widget);
+
+// The rectangle moved to whole device pixels: in the painter's coordinates, the nearest
+// rectangle whose edges fall on pixel boundaries of the device (two rectangles that share an edge
+// share it in pixels too); pixels gets its size in device pixels. Drawing through the painter's
+// own transform keeps the clipping that the toolkit sets for each widget.
+QRectF snap_to_pixels(const QTransform& to_device, const QRectF& rect, QSize* pixels = nullptr);
+
+// The painter maps straight to the device, with no rotation or shear, so snapping applies.
+bool maps_straight(const QTransform& to_device);
+
+}  // namespace nookery
