@@ -81,7 +81,7 @@ void print_table() {
     std::vector<QStringList> lines = {head};
     for (const Row& row : rows())
         lines.push_back({row.what, row.now, row.reference, QStringLiteral("%1x").arg(row.ratio, 0, 'f', 2), row.goal,
-                         row.met ? "yes" : "NO", QString::number(row.load, 'f', 2)});
+                         !row.judged ? "-" : row.met ? "yes" : "NO", QString::number(row.load, 'f', 2)});
     std::vector<int> widths(head.size(), 0);
     for (const QStringList& line : lines)
         for (int i = 0; i < line.size(); ++i) widths[i] = std::max(widths[i], int(line[i].size()));

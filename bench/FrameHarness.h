@@ -50,6 +50,7 @@ struct Row {
     double ratio = 0;
     QString goal;
     bool met = false;
+    bool judged = true;  // false: shown beside the others, with no goal of its own
     double load = 0;  // one-minute load average when the row was measured
 };
 

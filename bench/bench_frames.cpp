@@ -9,6 +9,7 @@
 #include <QAnimationGroup>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
@@ -145,12 +146,13 @@ void BM_GlyphSharpness(benchmark::State& state) {
         }
     }
     const double ratio = scaled > 0 ? drawn / scaled : 0;
+    const bool goal = state.range(0) == 150;  // the goal is set at 1.5; 2 and 0.5 are shown beside it
     state.counters["drawn_energy"] = drawn;
     state.counters["resampled_energy"] = scaled;
     state.counters["ratio"] = ratio;
     record({QStringLiteral("title edge energy at %1 (drawn vs scale-1 resampled)").arg(scale),
             QString::number(drawn, 'f', 0), QString::number(scaled, 'f', 0), ratio,
-            scale > 1 ? QStringLiteral(">= 1.3x") : QStringLiteral("(shown only)"), scale > 1 ? ratio >= 1.3 : true});
+            goal ? QStringLiteral(">= 1.3x") : QStringLiteral("-"), ratio >= 1.3, goal});
 }
 BENCHMARK(BM_GlyphSharpness)->Arg(150)->Arg(200)->Arg(50)->Iterations(1);
 
@@ -290,7 +292,7 @@ void BM_TapToPixelsLevel50(benchmark::State& state) {
     state.counters["bare_median_ms"] = reference.median();
     state.counters["bare_p99_ms"] = reference.p99();
     record({"tap at level 50 until painted (972x1728), median", ms(now.median()),
-            ms(reference.median()) + " bare window, one label", now.median() / reference.median(), "(shown only)", true});
+            ms(reference.median()) + " bare window, one label", now.median() / reference.median(), "-", true, false});
     record({"tap at level 50 until painted (972x1728), p99", ms(now.p99()), ms(reference.p99()),
             now.p99() / reference.p99(), "<= 16 ms", now.p99() <= 16});
 }
@@ -439,19 +441,41 @@ double direct_decode_ms(const QString& image_path) {
     });
 }
 
-// range(0): 0 presses Next at once after level 1 started, 1 once every worker thread is idle.
+// Runs the event loop, timers included, as the player's idle time does.
+void run_event_loop_for(int msec) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < msec) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Milliseconds until the background shows a picture (decoded on a worker), or -1 after 5 s.
+double until_background_shown(Main& game) {
+    QElapsedTimer clock;
+    clock.start();
+    while (game.bg_texture_rect->image().isNull()) {
+        if (clock.elapsed() > 5000) return -1;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// range(0): 0 presses Next at once after level 1 started, 1 after a second on level 1.
 void BM_LevelStartNext(benchmark::State& state) {
-    const bool idle = state.range(0) == 1;
-    Samples now, reference, off_thread;
+    const bool waited = state.range(0) == 1;
+    Samples now, reference, shown;
     for (auto _ : state) {
         Game game(true);
+        // Timed first, while no worker runs: level 2's picture decoded directly.
+        const QStringList& paths = game->background_image_paths;
+        if (paths.isEmpty()) {
+            state.SkipWithError("no shipped scene pictures found");
+            return;
+        }
+        reference.add(direct_decode_ms(paths.value(1 % paths.size())));
         game->highest_level = 2;  // level 2 has been reached before
         game->_start_level(1, true);
         settle();
-        if (idle) {
-            QThreadPool::globalInstance()->waitForDone();
-            settle();
-        }
+        if (waited) run_event_loop_for(1000);
         const double taken = time_ms([&] {
             game->_on_next_pressed();
             settle();
@@ -460,26 +484,24 @@ void BM_LevelStartNext(benchmark::State& state) {
             state.SkipWithError("Next did not start level 2 with a picture");
             return;
         }
-        off_thread.add(time_ms([] { QThreadPool::globalInstance()->waitForDone(); }));
-        settle();
+        shown.add(until_background_shown(*game));
         now.add(taken);
-        reference.add(direct_decode_ms(game->current_level_image_path));
         state.SetIterationTime(taken / 1000);
     }
     state.counters["median_ms"] = now.median();
     state.counters["max_ms"] = now.max();
     state.counters["direct_decode_median_ms"] = reference.median();
-    state.counters["worker_wait_after_median_ms"] = off_thread.median();
-    const QString when = idle ? QStringLiteral("workers idle before") : QStringLiteral("at once");
+    state.counters["picture_shown_after_median_ms"] = shown.median();
+    const QString when = waited ? QStringLiteral("after 1 s on level 1") : QStringLiteral("at once");
     record({QStringLiteral("Next at level 1 (%1), main thread, median").arg(when), ms(now.median()),
             ms(reference.median()) + " direct decode at 720x1280", now.median() / reference.median(), "<= 16 ms",
             now.median() <= 16});
     record({QStringLiteral("Next at level 1 (%1), main thread, max").arg(when),
-            QStringLiteral("%1 (then %2 median on workers, not counted)").arg(ms(now.max()), ms(off_thread.median())),
+            QStringLiteral("%1 (picture shown %2 later, median; not counted)").arg(ms(now.max()), ms(shown.median())),
             ms(reference.max()), now.max() / reference.max(), "<= 16 ms", now.max() <= 16});
 }
 BENCHMARK(BM_LevelStartNext)
-    ->ArgName("workers_idle")
+    ->ArgName("after_a_second")
     ->Arg(0)
     ->Arg(1)
     ->Iterations(20)

@@ -1,13 +1,15 @@
-// The benchmarks' entry: a widgets application (offscreen unless told otherwise), every
-// registered benchmark, then the frame-timing table.
+// The benchmarks' entry: a widgets application in the game's style (offscreen unless told
+// otherwise), every registered benchmark, then the frame-timing table.
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
 #include "bench/FrameHarness.h"
+#include "ui/Style.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    nookery::apply_game_style(app);  // the style and palette the game runs with
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
