@@ -172,17 +172,18 @@ QImage window_pixels(QWidget* window) {
     return window->grab().toImage();
 }
 
-double edge_energy(const QImage& image) {
+double edge_energy(const QImage& image, const QImage& under) {
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    const QImage base = under.isNull() ? QImage() : under.convertToFormat(QImage::Format_Grayscale8);
     const int w = grey.width(), h = grey.height();
-    if (w < 3 || h < 3) return 0;
+    if (w < 3 || h < 3 || (!base.isNull() && base.size() != grey.size())) return 0;
+    auto at = [&](int x, int y) {
+        return double(grey.constScanLine(y)[x]) - (base.isNull() ? 0.0 : double(base.constScanLine(y)[x]));
+    };
     double sum = 0, sum_sq = 0;
     for (int y = 1; y < h - 1; ++y) {
-        const uchar* up = grey.constScanLine(y - 1);
-        const uchar* line = grey.constScanLine(y);
-        const uchar* down = grey.constScanLine(y + 1);
         for (int x = 1; x < w - 1; ++x) {
-            const double value = double(up[x]) + down[x] + line[x - 1] + line[x + 1] - 4.0 * line[x];
+            const double value = at(x, y - 1) + at(x, y + 1) + at(x - 1, y) + at(x + 1, y) - 4.0 * at(x, y);
             sum += value;
             sum_sq += value * value;
         }

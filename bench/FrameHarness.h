@@ -91,8 +91,9 @@ void press_window(QWidget* window, QPointF at, bool press);
 QImage window_pixels(QWidget* window);
 
 // Variance of a 3x3 Laplacian over the grey values of an image: the more a crop's edges are
-// sharp, the higher.
-double edge_energy(const QImage& image);
+// sharp, the higher. With `under`, of the image's difference from it (the filter is linear, so
+// that is the energy of what the image adds: text without the grain of what lies beneath it).
+double edge_energy(const QImage& image, const QImage& under = {});
 
 // Every animation of the game that belongs to no group: under its screen, the controller and
 // its scene.

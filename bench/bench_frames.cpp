@@ -109,15 +109,15 @@ void keep_level_full(Main& game) {
 
 // ---- 1. Glyph sharpness ----
 
-// The HUD title as the window shows it at `scale`, cropped to the title's line.
-QImage title_crop(Main& game, double scale) {
+// The HUD title's line as the window shows it at `scale`, cropped to the width of `title`.
+QImage title_crop(Main& game, double scale, const QString& title) {
     const QSize size(qRound(CANVAS_WIDTH * scale), qRound(CANVAS_HEIGHT * scale));
     auto view = show_window(game, size);
     if (view->size() != size) return {};
     const QImage shown = window_pixels(view.get());
     // The title is centred on its line: the crop is the text's width and a little more.
     QRectF line = canvas_rect(game, game.title_label);
-    const double text_width = game.title_label->fontMetrics().horizontalAdvance(game.title_label->text()) + 12;
+    const double text_width = game.title_label->fontMetrics().horizontalAdvance(title) + 12;
     line.adjust((line.width() - text_width) / 2, 0, -(line.width() - text_width) / 2, 0);
     const QPointF corner = canvas_to_window(line.topLeft(), QSizeF(size), scale);
     return shown.copy(QRect(qRound(corner.x()), qRound(corner.y()), qRound(line.width() * scale),
@@ -127,22 +127,35 @@ QImage title_crop(Main& game, double scale) {
 void BM_GlyphSharpness(benchmark::State& state) {
     const double scale = double(state.range(0)) / 100.0;
     Game game(false);
+    const QString title = game->title_label->text();
     double drawn = 0, scaled = 0;
     for (auto _ : state) {
-        const QImage at_one = title_crop(*game, 1.0);
-        const QImage at_scale = title_crop(*game, scale);
-        if (at_one.isNull() || at_scale.isNull()) {
-            state.SkipWithError("the platform would not give the window its size");
-            return;
+        // Each crop with its text and with a blank of the same line, so that only the glyphs'
+        // edges count, not the grain of the panel behind them.
+        QImage crops[2][2];  // [scale 1, scale][text, blank]
+        for (int blank = 0; blank < 2; ++blank) {
+            game->title_label->setText(blank ? QStringLiteral(" ") : title);
+            crops[0][blank] = title_crop(*game, 1.0, title);
+            crops[1][blank] = title_crop(*game, scale, title);
         }
-        // The scale-1 crop resampled bilinearly: what a canvas cached at 1 and scaled shows.
-        const QImage resampled = at_one.scaled(at_scale.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        drawn = edge_energy(at_scale);
-        scaled = edge_energy(resampled);
+        game->title_label->setText(title);
+        for (const auto& pair : crops)
+            for (const QImage& crop : pair)
+                if (crop.isNull()) {
+                    state.SkipWithError("the platform would not give the window its size");
+                    return;
+                }
+        // The scale-1 crops resampled bilinearly: what a canvas cached at 1 and scaled shows.
+        QImage resampled[2];
+        for (int blank = 0; blank < 2; ++blank)
+            resampled[blank] =
+                crops[0][blank].scaled(crops[1][0].size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        drawn = edge_energy(crops[1][0], crops[1][1]);
+        scaled = edge_energy(resampled[0], resampled[1]);
         if (const QString shots = qEnvironmentVariable("NOOKERY_BENCH_SHOTS"); !shots.isEmpty()) {
             QDir().mkpath(shots);
-            at_scale.save(QStringLiteral("%1/title_%2.png").arg(shots).arg(state.range(0)));
-            resampled.save(QStringLiteral("%1/title_%2_resampled.png").arg(shots).arg(state.range(0)));
+            crops[1][0].save(QStringLiteral("%1/title_%2.png").arg(shots).arg(state.range(0)));
+            resampled[0].save(QStringLiteral("%1/title_%2_resampled.png").arg(shots).arg(state.range(0)));
         }
     }
     const double ratio = scaled > 0 ? drawn / scaled : 0;
