@@ -92,11 +92,12 @@ soak: configure
 	@QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/soak/nookery-soak --actions $(SOAK_ACTIONS) --seed $(SOAK_SEED)
 
 # The whole suite, the fuzz corpora and regressions included, built with ASan and UBSan; any
-# report of either fails it.
+# report of either fails it. The checks of shipped files (pictures, desktop files, packages) run
+# in `make test` only: they test data, which a sanitizer does not look at.
 CHECK_BUILD_DIR ?= build-check
 .PHONY: check
 check: deps
-	@cmake -S . -B $(CHECK_BUILD_DIR) -DNOOKERY_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(CHECK_BUILD_DIR) -DNOOKERY_SANITIZE=ON -DNOOKERY_BUILD_ART=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(CHECK_BUILD_DIR) -j $(JOBS)
 	@cd $(CHECK_BUILD_DIR) && QT_QPA_PLATFORM=offscreen \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \

@@ -79,6 +79,9 @@ TEST(BoundedJson, DepthIsCheckedBeforeAnythingRecursiveSeesTheDocument) {
 // there when freed, so serving it never changes the memory map, which can
 // wait behind a password hash.
 TEST(HeapPolicy, RequestSizedBlocksComeFromTheHeapAndStayThereWhenFreed) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's allocator stands in for the C library's, which this policy is for";
+#endif
   ASSERT_TRUE(keep_heap_headroom());
   // A thread of its own, as requests are served: its heap is not the main one.
   std::thread([] {
