@@ -1,5 +1,8 @@
 // The Packs menu, discovery and the gallery.
+#include <memory>
+
 #include <QEvent>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -43,6 +46,26 @@ QPushButton* make_row_button(const QString& text, int min_height) {
     // The same answer as outside a dialog, without looking for one at every size query.
     button->setAutoDefault(false);
     return button;
+}
+
+constexpr int GALLERY_TEXT_SIZE = 15;
+constexpr int GALLERY_BUTTON_HEIGHT = 38;
+
+QRect thumbnail_area() {
+    return QRect(QPoint(0, 0), THUMBNAIL_FRAME)
+        .adjusted(THUMBNAIL_INSET, THUMBNAIL_INSET, -THUMBNAIL_INSET, -THUMBNAIL_INSET);
+}
+
+// The size a gallery row's button takes in its row, measured once on a button of its own.
+QSize row_button_size(const QString& text) {
+    static QHash<QString, QSize> sizes;
+    auto known = sizes.constFind(text);
+    if (known != sizes.cend()) return *known;
+    const std::unique_ptr<QPushButton> probe(make_row_button(text, GALLERY_BUTTON_HEIGHT));
+    const QSize hint = probe->sizeHint();
+    const QSize size(std::max(hint.width(), probe->minimumWidth()), std::max(hint.height(), probe->minimumHeight()));
+    sizes.insert(text, size);
+    return size;
 }
 
 }  // namespace
@@ -115,24 +138,30 @@ void Main::_show_gallery_menu() {
     // A copy: a row's handlers change the gallery, and rebuild the menu when they do.
     const QStringList paths = saved_gallery_paths;
     for (const QString& path : paths) _add_gallery_row(path);
-    thumbnails_of(*this).finish_small_requests();
 }
 
 void Main::_add_gallery_row(const QString& path) {
     if (!content_menu_vbox) return;
     MenuRow* row = make_row();
+    const QString text = QStringLiteral("%1\nTap thumbnail or View to enlarge.").arg(file_name_of(path));
+    // A gallery holds up to thousands of rows: each makes its pieces only near the visible part
+    // of the list, in the same order and with the same texts.
+    row->defer_pieces({THUMBNAIL_FRAME, text, GALLERY_TEXT_SIZE,
+                       {row_button_size(QStringLiteral("View")), row_button_size(QStringLiteral("Remove"))}},
+                      [this, path, text](MenuRow& built) { _build_gallery_row_pieces(built, path, text); });
+    content_menu_vbox->addWidget(row);
+}
 
+void Main::_build_gallery_row_pieces(MenuRow& row, const QString& path, const QString& text) {
     auto* frame = new Panel(nullptr, QStringLiteral("GalleryThumbnail"));
     frame->set_box_style(_make_style(THUMBNAIL_FILL, 10, GOLDEN_BORDER, 2));
     frame->setFixedSize(THUMBNAIL_FRAME);
     frame->setAttribute(Qt::WA_AcceptTouchEvents);
     auto* thumbnail = new PictureView(PictureView::Mode::Fit, frame);
-    const QRect inner = QRect(QPoint(0, 0), THUMBNAIL_FRAME)
-                            .adjusted(THUMBNAIL_INSET, THUMBNAIL_INSET, -THUMBNAIL_INSET, -THUMBNAIL_INSET);
-    thumbnail->setGeometry(inner);
+    thumbnail->setGeometry(thumbnail_area());
     // The frame shows at once, empty until its picture is ready, and stays empty when the
     // picture cannot be read.
-    thumbnails_of(*this).request(settings.dirs.resolve(path), inner.size(), thumbnail,
+    thumbnails_of(*this).request(settings.dirs.resolve(path), thumbnail_area().size(), thumbnail,
                                  [thumbnail](const QImage& image) { thumbnail->set_image(image); });
     frame->on_input = [this, path](QEvent* event) {
         const bool primary_press = event->type() == QEvent::MouseButtonPress &&
@@ -142,17 +171,18 @@ void Main::_add_gallery_row(const QString& path) {
         _show_image_preview(path);
         return true;
     };
-    row->set_front(frame);
+    row.set_front(frame);
 
-    row->set_text(_make_wrapped_text(QStringLiteral("%1\nTap thumbnail or View to enlarge.").arg(file_name_of(path)), 15));
+    row.set_text(_make_wrapped_text(text, GALLERY_TEXT_SIZE));
 
-    QPushButton* view = make_row_button(QStringLiteral("View"), 38);
-    QPushButton* remove = make_row_button(QStringLiteral("Remove"), 38);
+    QPushButton* view = make_row_button(QStringLiteral("View"), GALLERY_BUTTON_HEIGHT);
+    QPushButton* remove = make_row_button(QStringLiteral("Remove"), GALLERY_BUTTON_HEIGHT);
     connect(view, &QPushButton::clicked, this, [this, path] { _show_image_preview(path); });
     connect(remove, &QPushButton::clicked, this, [this, path] { _on_remove_gallery_image(path); });
-    row->add_button(view);
-    row->add_button(remove);
-    content_menu_vbox->addWidget(row);
+    row.add_button(view);
+    row.add_button(remove);
+    // A small picture shows with its row.
+    thumbnails_of(*this).finish_small_requests();
 }
 
 void Main::_on_remove_gallery_image(const QString& path) {

@@ -41,6 +41,7 @@ namespace nookery {
 class BoxLabel;
 class CredentialStore;
 struct KeyBinding;
+class MenuRow;
 class Panel;
 class PictureView;
 
@@ -264,6 +265,8 @@ public:
     void _on_gallery_pressed();
     void _show_gallery_menu();
     void _add_gallery_row(const QString& path);
+    // The thumbnail, text and buttons of a gallery row, made when the row comes into view.
+    void _build_gallery_row_pieces(MenuRow& row, const QString& path, const QString& text);
     void _on_remove_gallery_image(const QString& path);
     void _mark_current_image_discovered();
     void _on_save_current_image_pressed();

@@ -500,6 +500,60 @@ TEST_F(GalleryTest, AHostileNameStaysInsideItsRow) {
     }
 }
 
+// A long gallery makes the pieces of its rows only near the visible part of the list: rows far
+// away are there, in order and at their height, without widgets inside; scrolling brings them.
+TEST_F(GalleryTest, ALongGalleryBuildsTheRowsNearTheViewAsItScrolls) {
+    constexpr int COUNT = 80;
+    constexpr int LONG_NAME_AT = 60;  // wraps onto many lines, taller than its thumbnail; no such file
+    QStringList saved;
+    QStringList names;
+    for (int i = 0; i < COUNT; ++i) {
+        const QString name = i == LONG_NAME_AT ? QStringLiteral("long ") + QString(400, QChar('n')) + ".png"
+                                               : QStringLiteral("p%1.png").arg(i, 2, 10, QChar('0'));
+        if (i != LONG_NAME_AT) write_picture(resource_dir(), "image_packs/default/" + name, {30, 40}, Qt::darkRed);
+        names.append(name);
+        saved.append("res://image_packs/default/" + name);
+    }
+    Main& game = game_with_gallery(saved, saved);
+    drain_events();
+    auto rows = [&] { return list_entries(game).mid(2); };
+    auto built = [](QWidget* row) { return row->findChild<QPushButton*>() != nullptr; };
+    ASSERT_EQ(rows().size(), COUNT);
+    EXPECT_TRUE(built(rows().first()));
+    EXPECT_FALSE(built(rows().last()));
+    EXPECT_LT(game.content_menu_vbox->parentWidget()->findChildren<QPushButton*>().size(), COUNT);
+    // Measured before its pieces exist exactly as after: the list does not jump when they come.
+    const int long_height = rows()[LONG_NAME_AT]->height();
+    EXPECT_GT(long_height, rows().first()->height() + 60);
+
+    QScrollBar* bar = game.content_menu_scroll->verticalScrollBar();
+    bar->setValue(rows()[LONG_NAME_AT]->y());
+    drain_events();
+    EXPECT_TRUE(built(rows()[LONG_NAME_AT]));
+    EXPECT_EQ(rows()[LONG_NAME_AT]->height(), long_height);
+    EXPECT_FALSE(built(rows().first())) << "rows far behind let go of their pieces";
+    bar->setValue(bar->maximum());
+    drain_events();
+    QWidget* last = rows().last();
+    ASSERT_TRUE(built(last));
+    EXPECT_EQ(last->findChild<QLabel*>()->text(), names.last() + "\nTap thumbnail or View to enlarge.");
+    EXPECT_FALSE(last->findChild<PictureView*>()->image().isNull()) << "its small picture shows with it";
+
+    // A row built late acts on its own picture; the others keep their order.
+    button_in_entry(game, 2 + COUNT - 2, "Remove")->click();
+    drain_events();
+    QStringList expected = saved;
+    expected.removeAt(COUNT - 2);
+    EXPECT_EQ(game.saved_gallery_paths, expected);
+    ASSERT_EQ(rows().size(), COUNT - 1);
+    EXPECT_EQ(rows().last()->findChild<QLabel*>()->text(), names.last() + "\nTap thumbnail or View to enlarge.");
+    bar->setValue(0);
+    drain_events();
+    QStringList first_shown;
+    for (QWidget* row : rows().mid(0, 3)) first_shown.append(row->findChild<QLabel*>()->text().section('\n', 0, 0));
+    EXPECT_EQ(first_shown, names.mid(0, 3));
+}
+
 // Pictures large enough on disk to be decoded off the main thread: grain defeats compression.
 QString write_large_picture(const QString& root, const QString& relative, int seed) {
     QImage image(300, 400, QImage::Format_RGB32);

@@ -117,6 +117,8 @@ void Main::_build_content_menu_panel() {
 
     // Dragging scrolls the list, and the wheel as in any scroll area.
     enable_drag_scrolling(content_menu_scroll);
+    // Long lists make the pieces of their rows only near the visible part.
+    keep_rows_built_near_view(content_menu_scroll, content_menu_vbox);
 
     auto* close = new QPushButton(QStringLiteral("Close"), content_menu_panel);
     place_fraction(close, size, 0.30, 0.70, 0.895, 0.975);

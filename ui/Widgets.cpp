@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScroller>
 #include <QScrollerProperties>
@@ -274,14 +275,19 @@ constexpr double UNBROKEN_WIDTH = 1e6;
 }  // namespace
 
 double WrappedText::lay_out(QTextLayout& layout, int width, double* widest) const {
-    QString content = text();
+    return lay_out(layout, text(), font(), alignment(), width, widest);
+}
+
+double WrappedText::lay_out(QTextLayout& layout, const QString& text, const QFont& font, Qt::Alignment alignment,
+                            int width, double* widest) {
+    QString content = text;
     content.replace('\n', QChar::LineSeparator);
     layout.setText(content);
-    layout.setFont(font());
-    QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
+    layout.setFont(font);
+    QTextOption option(alignment & Qt::AlignHorizontal_Mask);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
-    const double leading = QFontMetricsF(font()).leading();
+    const double leading = QFontMetricsF(font).leading();
     double y = 0;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -314,23 +320,29 @@ MenuRow::MenuRow(QWidget* parent, const QString& name) : Panel(parent, name) {
 void MenuRow::set_front(QWidget* piece) {
     front_ = piece;
     piece->setParent(this);
-    updateGeometry();
+    if (!building_) updateGeometry();
 }
 
 void MenuRow::set_text(QLabel* text) {
     text_ = text;
     text->setParent(this);
-    updateGeometry();
+    if (!building_) updateGeometry();
 }
 
 void MenuRow::add_button(QWidget* button) {
     buttons_.append(button);
     button->setParent(this);
-    updateGeometry();
+    if (!building_) updateGeometry();
 }
 
+// A row without its pieces is measured from its sketch, so that it keeps its place in the list
+// when they come and go.
 int MenuRow::buttons_width() const {
     int width = 0;
+    if (!has_pieces()) {
+        for (const QSize& button : sketch_.buttons) width = std::max(width, button.width());
+        return width;
+    }
     for (const QWidget* button : buttons_)
         width = std::max({width, button->sizeHint().width(), button->minimumWidth()});
     return width;
@@ -338,44 +350,144 @@ int MenuRow::buttons_width() const {
 
 int MenuRow::buttons_height() const {
     int height = 0;
+    qsizetype count = buttons_.size();
+    if (!has_pieces()) {
+        for (const QSize& button : sketch_.buttons) height += button.height();
+        count = sketch_.buttons.size();
+    }
     for (const QWidget* button : buttons_)
         height += std::max(button->sizeHint().height(), button->minimumHeight());
-    if (!buttons_.isEmpty()) height += BUTTON_SPACING * int(buttons_.size() - 1);
+    if (count > 0) height += BUTTON_SPACING * int(count - 1);
     return height;
+}
+
+int MenuRow::front_width() const {
+    if (!has_pieces()) return sketch_.front.isEmpty() ? -1 : sketch_.front.width();
+    return front_ ? front_->width() : -1;
+}
+
+int MenuRow::front_height() const {
+    if (!has_pieces()) return sketch_.front.isEmpty() ? 0 : sketch_.front.height();
+    return front_ ? front_->height() : 0;
 }
 
 // What is left for the text out of the row's whole width.
 int MenuRow::text_width(int width) const {
     int used = ROW_MARGINS.left() + ROW_MARGINS.right();
-    if (front_) used += front_->width() + ROW_SPACING;
-    if (!buttons_.isEmpty()) used += buttons_width() + ROW_SPACING;
+    if (front_width() >= 0) used += front_width() + ROW_SPACING;
+    if (buttons_width() > 0) used += buttons_width() + ROW_SPACING;
     return std::max(0, width - used);
 }
 
+QFont MenuRow::sketch_font() const {
+    // What a label of that pixel size inside the row gets.
+    QFont font = this->font();
+    if (sketch_.text_pixel_size > 0) font.setPixelSize(sketch_.text_pixel_size);
+    return font;
+}
+
+// Measured as WrappedText measures itself.
+int MenuRow::sketch_text_height(int width) const {
+    if (sketch_.text.isNull()) return 0;
+    if (sketch_natural_width_ < 0) {
+        QTextLayout layout;
+        double widest = 0;
+        sketch_natural_height_ = int(std::ceil(WrappedText::lay_out(layout, sketch_.text, sketch_font(),
+                                                                    Qt::AlignLeft | Qt::AlignVCenter, -1, &widest)));
+        sketch_natural_width_ = int(std::ceil(widest));
+    }
+    if (width > sketch_natural_width_) return sketch_natural_height_;
+    if (width != sketch_measured_width_) {
+        QTextLayout layout;
+        sketch_measured_height_ = int(std::ceil(
+            WrappedText::lay_out(layout, sketch_.text, sketch_font(), Qt::AlignLeft | Qt::AlignVCenter, width)));
+        sketch_measured_width_ = width;
+    }
+    return sketch_measured_height_;
+}
+
 int MenuRow::heightForWidth(int width) const {
-    int inner = std::max(front_ ? front_->height() : 0, buttons_height());
-    if (text_) inner = std::max(inner, text_->heightForWidth(text_width(width)));
+    int inner = std::max(front_height(), buttons_height());
+    if (text_)
+        inner = std::max(inner, text_->heightForWidth(text_width(width)));
+    else if (!has_pieces())
+        inner = std::max(inner, sketch_text_height(text_width(width)));
     return inner + ROW_MARGINS.top() + ROW_MARGINS.bottom();
 }
 
 QSize MenuRow::sizeHint() const {
     int width = ROW_MARGINS.left() + ROW_MARGINS.right();
-    if (front_) width += front_->width() + ROW_SPACING;
-    if (!buttons_.isEmpty()) width += buttons_width() + ROW_SPACING;
-    if (text_) width += text_->sizeHint().width();
+    if (front_width() >= 0) width += front_width() + ROW_SPACING;
+    if (buttons_width() > 0) width += buttons_width() + ROW_SPACING;
+    if (text_) {
+        width += text_->sizeHint().width();
+    } else if (!has_pieces() && !sketch_.text.isNull()) {
+        sketch_text_height(0);
+        width += std::min(sketch_natural_width_ + 1, QFontMetrics(sketch_font()).averageCharWidth() * 60);
+    }
     return {width, heightForWidth(width)};
 }
 
 QSize MenuRow::minimumSizeHint() const {
     int width = ROW_MARGINS.left() + ROW_MARGINS.right();
-    int inner = std::max(front_ ? front_->height() : 0, buttons_height());
-    if (front_) width += front_->width() + ROW_SPACING;
-    if (!buttons_.isEmpty()) width += buttons_width() + ROW_SPACING;
+    int inner = std::max(front_height(), buttons_height());
+    if (front_width() >= 0) width += front_width() + ROW_SPACING;
+    if (buttons_width() > 0) width += buttons_width() + ROW_SPACING;
     if (text_) {
         width += text_->minimumSizeHint().width();
         inner = std::max(inner, text_->minimumSizeHint().height());
+    } else if (!has_pieces() && !sketch_.text.isNull()) {
+        const QFontMetrics metrics(sketch_font());
+        width += metrics.averageCharWidth() * 4;
+        inner = std::max(inner, metrics.height());
     }
     return {width, inner + ROW_MARGINS.top() + ROW_MARGINS.bottom()};
+}
+
+void MenuRow::defer_pieces(Sketch sketch, std::function<void(MenuRow&)> build) {
+    sketch_ = std::move(sketch);
+    build_ = std::move(build);
+    sketch_natural_width_ = -1;
+    sketch_measured_width_ = -1;
+    updateGeometry();
+}
+
+void MenuRow::build_pieces() {
+    if (!build_ || has_pieces()) return;
+    building_ = true;
+    build_(*this);
+    building_ = false;
+    // Pieces added to a row on show must be shown by hand; those of a row not shown yet show with it.
+    if (isVisible()) {
+        if (front_) front_->show();
+        if (text_) text_->show();
+        for (QWidget* button : buttons_) button->show();
+    }
+    fit_pieces();
+}
+
+void MenuRow::drop_pieces() {
+    if (!build_ || !has_pieces()) return;
+    QList<QWidget*> pieces = buttons_;
+    pieces << front_ << text_;
+    front_ = nullptr;
+    text_ = nullptr;
+    buttons_.clear();
+    for (QWidget* piece : pieces) {
+        if (!piece) continue;
+        piece->hide();
+        // Later: one of them may be running the very event that moved the list.
+        piece->deleteLater();
+    }
+    fit_pieces();
+}
+
+void MenuRow::fit_pieces() {
+    place();
+    // Only a row whose height changes asks its list to lay out again: the list lays out all of
+    // its rows, thousands in a large gallery, and a row measured from its sketch keeps its height
+    // when its pieces come.
+    if (heightForWidth(width()) != height()) updateGeometry();
 }
 
 void MenuRow::resizeEvent(QResizeEvent* event) {
@@ -386,11 +498,99 @@ void MenuRow::resizeEvent(QResizeEvent* event) {
 bool MenuRow::event(QEvent* event) {
     // A piece asks for another size (a new text, another font): place them again and tell the list.
     if (event->type() == QEvent::LayoutRequest) {
-        place();
-        updateGeometry();
+        fit_pieces();
         return true;
     }
     return Panel::event(event);
+}
+
+namespace {
+
+// Asks the list's row builder to look again once the layouts it waits for have run.
+const QEvent::Type BUILD_NEAR_VIEW = QEvent::Type(QEvent::registerEventType());
+
+// Watches what moves the visible part over the list: the page scrolling, growing or laid out
+// again, the viewport resizing.
+class RowBuilder : public QObject {
+public:
+    RowBuilder(QScrollArea* area, QLayout* list) : QObject(area), area_(area), list_(list) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::Move:
+                // A scroll: the rows are where they were in the page, and the ones coming into
+                // view get their pieces before they are drawn.
+                if (watched == area_->widget()) build_near_view();
+                break;
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::LayoutRequest:
+                // The rows are placed only once the layouts have run, after this event.
+                if (!asked_) {
+                    asked_ = true;
+                    QCoreApplication::postEvent(this, new QEvent(BUILD_NEAR_VIEW));
+                }
+                break;
+            default: break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    bool event(QEvent* event) override {
+        if (event->type() != BUILD_NEAR_VIEW) return QObject::event(event);
+        asked_ = false;
+        build_near_view();
+        return true;
+    }
+
+    void build_near_view() {
+        QWidget* holder = list_ ? list_->parentWidget() : nullptr;
+        QWidget* viewport = area_->viewport();
+        if (!holder || !holder->isVisible() || !viewport->isAncestorOf(holder)) return;
+        const QRect view(holder->mapFrom(viewport, QPoint(0, 0)), viewport->size());
+        const int screen = std::max(1, viewport->height());
+        const QRect near = view.adjusted(0, -screen, 0, screen);
+        const QRect far = view.adjusted(0, -4 * screen, 0, 4 * screen);
+        // Rows on show and a screenful each way, and at least a few rows each way, which a
+        // row of a great height would otherwise leave out.
+        int first_shown = -1;
+        int last_shown = -1;
+        for (int i = 0; i < list_->count(); ++i) {
+            const QRect place = list_->itemAt(i)->geometry();
+            if (place.bottom() < view.top()) continue;
+            if (place.top() > view.bottom()) break;
+            if (first_shown < 0) first_shown = i;
+            last_shown = i;
+        }
+        constexpr int NEAR_ROWS = 8;
+        constexpr int KEPT_ROWS = 4 * NEAR_ROWS;
+        QWidget* focus = QApplication::focusWidget();
+        for (int i = 0; i < list_->count(); ++i) {
+            auto* row = qobject_cast<MenuRow*>(list_->itemAt(i)->widget());
+            if (!row || !row->pieces_deferred()) continue;
+            const QRect place = row->geometry();
+            const bool rows_near = first_shown >= 0 && i >= first_shown - NEAR_ROWS && i <= last_shown + NEAR_ROWS;
+            const bool rows_kept = first_shown >= 0 && i >= first_shown - KEPT_ROWS && i <= last_shown + KEPT_ROWS;
+            if (rows_near || place.intersects(near))
+                row->build_pieces();
+            else if (!rows_kept && !place.intersects(far) && !(focus && row->isAncestorOf(focus)))
+                row->drop_pieces();
+        }
+    }
+
+private:
+    QScrollArea* area_;
+    QPointer<QLayout> list_;
+    bool asked_ = false;
+};
+
+}  // namespace
+
+void keep_rows_built_near_view(QScrollArea* area, QLayout* list) {
+    auto* builder = new RowBuilder(area, list);
+    area->viewport()->installEventFilter(builder);
+    if (QWidget* page = area->widget()) page->installEventFilter(builder);
+    if (QWidget* holder = list->parentWidget()) holder->installEventFilter(builder);
 }
 
 void MenuRow::place() {
@@ -436,6 +636,10 @@ ShownTogether::~ShownTogether() {
     // are delivered, those the showing made are dropped, and the window is painted once instead.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     list_->show();
+    // The list gets its height now, so that the rows that come into view are known at once and
+    // can make their pieces before anything is drawn.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, BUILD_NEAR_VIEW);
     QCoreApplication::removePostedEvents(nullptr, QEvent::UpdateLater);
     list_->window()->update();
 }

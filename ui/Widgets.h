@@ -78,6 +78,10 @@ class WrappedText : public QLabel {
     Q_OBJECT
 public:
     explicit WrappedText(const QString& text = {}, QWidget* parent = nullptr);
+    // Lays the text out as the label breaks it. A negative width breaks only at the text's own
+    // line ends; widest then gets the widest line. Gives the height.
+    static double lay_out(QTextLayout& layout, const QString& text, const QFont& font, Qt::Alignment alignment,
+                          int width, double* widest = nullptr);
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -88,7 +92,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // A negative width breaks only at the text's own line ends; widest then gets the widest line.
     double lay_out(QTextLayout& layout, int width, double* widest = nullptr) const;
     // Layouts ask for the height at a few widths many times over while a long list settles;
     // each answer is kept until the text or the font changes.
@@ -119,6 +122,23 @@ public:
     void set_text(QLabel* text);
     void add_button(QWidget* button);
 
+    // The sizes of the pieces a row will have, and its text: enough to measure the row, and to
+    // draw it as its frame, before its pieces exist.
+    struct Sketch {
+        QSize front;  // empty: no front piece
+        QString text;
+        int text_pixel_size = 0;
+        QList<QSize> buttons;  // top to bottom
+    };
+    // The pieces are made by build only when the row comes near the visible part of its list
+    // (see keep_rows_built_near_view), and let go again when it is far from it: a list of
+    // thousands of rows then holds the widgets of a few dozen.
+    void defer_pieces(Sketch sketch, std::function<void(MenuRow&)> build);
+    bool pieces_deferred() const { return bool(build_); }
+    bool has_pieces() const { return front_ || text_ || !buttons_.isEmpty(); }
+    void build_pieces();
+    void drop_pieces();
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -131,13 +151,32 @@ protected:
 private:
     int buttons_width() const;
     int buttons_height() const;
+    int front_width() const;
+    int front_height() const;
     int text_width(int width) const;
+    int sketch_text_height(int width) const;
+    QFont sketch_font() const;
     void place();
+    // Places the pieces again, and tells the list when the row's height changed.
+    void fit_pieces();
 
     QWidget* front_ = nullptr;
     QLabel* text_ = nullptr;
     QList<QWidget*> buttons_;
+    Sketch sketch_;
+    std::function<void(MenuRow&)> build_;
+    bool building_ = false;
+    // The sketch's text measured unbroken, and at the last width asked for.
+    mutable int sketch_natural_width_ = -1;
+    mutable int sketch_natural_height_ = 0;
+    mutable int sketch_measured_width_ = -1;
+    mutable int sketch_measured_height_ = 0;
 };
+
+// Builds the deferred rows of a scrolled list that lie within a screenful of its visible part,
+// at once whenever the list scrolls, resizes or is laid out again, and lets go of the pieces of
+// rows several screenfuls away. The rows are the widgets of list, the area's scrolled page.
+void keep_rows_built_near_view(QScrollArea* area, QLayout* list);
 
 // While it lives, the widget holding the list is hidden, so that the entries added to it are
 // not shown one at a time (each would lay the whole list out again): they show with the list, in one layout pass,
