@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -18,8 +20,8 @@ using namespace nookery;
 
 namespace {
 
-// A photo-like picture: smooth colour with fine grain, which is what makes JPEGs slow to decode.
-QImage photo(QSize size, int seed) {
+// A small picture with grain, for galleries of thousands.
+QImage grainy(QSize size, int seed) {
     QImage image(size, QImage::Format_RGB32);
     QRandomGenerator random(seed);
     for (int y = 0; y < size.height(); ++y) {
@@ -28,6 +30,42 @@ QImage photo(QSize size, int seed) {
             const int grain = int(random.bounded(48)) - 24;
             line[x] = qRgb(qBound(0, x * 255 / size.width() + grain, 255), qBound(0, y * 255 / size.height() + grain, 255),
                            qBound(0, 128 + seed * 20 + grain, 255));
+        }
+    }
+    return image;
+}
+
+// A camera-like photo: smooth colour fields, hard-edged shapes and a sensor's fine luminance
+// noise. Saved at quality 90, a 12-megapixel one takes 4 MB (2.7 bits per pixel), as a
+// camera's does; the time to decode a JPEG follows its size in bytes, even at an eighth of its
+// scale.
+QImage photo(QSize size, int seed) {
+    QRandomGenerator random(seed);
+    QImage fields(16, 12, QImage::Format_RGB32);
+    for (int y = 0; y < fields.height(); ++y)
+        for (int x = 0; x < fields.width(); ++x)
+            fields.setPixel(x, y, qRgb(40 + random.bounded(180), 40 + random.bounded(180), 40 + random.bounded(180)));
+    QImage image = fields.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        for (int i = 0; i < 60; ++i) {
+            painter.setBrush(QColor::fromHsv(int(random.bounded(360)), 60 + int(random.bounded(160)), 50 + int(random.bounded(200)), 170));
+            const QRect shape(int(random.bounded(size.width())), int(random.bounded(size.height())),
+                              40 + int(random.bounded(size.width() / 5)), 40 + int(random.bounded(size.height() / 5)));
+            if (i % 2) painter.drawEllipse(shape); else painter.drawRect(shape);
+        }
+    }
+    quint32 state = 2463534242u + quint32(seed);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+            // Three uniform draws summed: close to a normal spread of about 8 levels.
+            const int noise = int(state & 15) + int((state >> 4) & 15) + int((state >> 8) & 15) - 22;
+            const QRgb p = line[x];
+            line[x] = qRgb(qBound(0, qRed(p) + noise, 255), qBound(0, qGreen(p) + noise, 255), qBound(0, qBlue(p) + noise, 255));
         }
     }
     return image;
@@ -48,7 +86,7 @@ public:
             const QString name = QStringLiteral("picture_%1.%2").arg(i, 5, 10, QChar('0')).arg(large ? "jpg" : "png");
             if (large) {
                 if (!QFile::link(QStringLiteral("%1/photo_%2.jpg").arg(folder).arg(i % 4), folder + '/' + name)) std::abort();
-            } else if (!photo({24, 36}, i % 7).save(folder + '/' + name, "PNG")) {
+            } else if (!grainy({24, 36}, i % 7).save(folder + '/' + name, "PNG")) {
                 std::abort();
             }
             paths_.append("res://image_packs/default/" + name);
@@ -64,6 +102,7 @@ public:
         return game;
     }
     void forget_cache() const { QDir(dir_.path() + "/cache").removeRecursively(); }
+    QString file(const QString& path) const { return dir_.path() + '/' + path.mid(QStringLiteral("res://").size()); }
     const QStringList& paths() const { return paths_; }
 
 private:
@@ -107,7 +146,8 @@ void BM_GalleryScrollFrame(benchmark::State& state) {
 BENCHMARK(BM_GalleryScrollFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 200 large photos with nothing cached, on `threads` decoding threads: how long the menu takes
-// to show, and how long until the last thumbnail is in.
+// to show, and how long until the thumbnails of the rows it built (those in view and a screenful
+// on either side) are in.
 void BM_GalleryOpenLargePhotos(benchmark::State& state) {
     const Gallery gallery(200, true);
     double menu_ms = 0;
@@ -123,6 +163,7 @@ void BM_GalleryOpenLargePhotos(benchmark::State& state) {
         settle_and_draw(*game);
         menu_ms = double(timer.nsecsElapsed()) / 1e6;
         game->gallery_thumbnails->wait_until_idle();
+        state.counters["rows_built"] = double(game->gallery_thumbnails->pictures_decoded());
         state.PauseTiming();
         game.reset();
         state.ResumeTiming();
@@ -130,6 +171,29 @@ void BM_GalleryOpenLargePhotos(benchmark::State& state) {
     state.counters["menu_ms"] = menu_ms;
 }
 BENCHMARK(BM_GalleryOpenLargePhotos)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// Every thumbnail of the 200 photos with nothing cached, on `threads` decoding threads, as when
+// the player scrolls the whole gallery: the decoding and the cache writes.
+void BM_EveryThumbnailOfLargePhotos(benchmark::State& state) {
+    const Gallery gallery(200, true);
+    const QString cache = QDir::tempPath() + "/nookery-bench-thumbnails";
+    QObject receiver;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(cache).removeRecursively();
+        ThumbnailLoader loader(cache);
+        loader.set_max_threads(int(state.range(0)));
+        state.ResumeTiming();
+        int delivered = 0;
+        for (const QString& path : gallery.paths())
+            loader.request(gallery.file(path), {76, 124}, &receiver, [&](const QImage& image) { delivered += !image.isNull(); });
+        loader.wait_until_idle();
+        if (delivered != gallery.paths().size()) state.SkipWithError("a thumbnail is missing");
+    }
+    QDir(cache).removeRecursively();
+    state.counters["photo_bytes"] = double(QFileInfo(gallery.file(gallery.paths().first())).size());
+}
+BENCHMARK(BM_EveryThumbnailOfLargePhotos)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The same gallery opened again in a new run: every thumbnail from the cache folder.
 void BM_GalleryReopenLargePhotosFromCache(benchmark::State& state) {

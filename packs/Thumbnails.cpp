@@ -1,5 +1,6 @@
 #include "packs/Thumbnails.h"
 
+#include <cstdio>
 #include <utility>
 
 #include <QCoreApplication>
@@ -9,7 +10,7 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QImageReader>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "packs/Library.h"
@@ -38,11 +39,16 @@ QImage read_cached(const QString& path, QSize bound) {
 
 void store_cached(const QString& cache_dir, const QString& key, const QImage& image) {
     if (!QDir().mkpath(cache_dir)) return;
-    QSaveFile file(cache_dir + '/' + key);
-    if (!file.open(QIODevice::WriteOnly)) return;
+    // Written beside its place and renamed into it, but not synced to the disk: a thumbnail lost
+    // or cut short by a crash reads as damaged and is made again, and a sync per thumbnail
+    // would hold a decoding thread for the disk's sake.
+    QTemporaryFile file(cache_dir + '/' + key + QStringLiteral(".XXXXXX"));
+    if (!file.open()) return;
     // Opaque photos keep well as JPEG at a third of the PNG's size; transparency needs PNG.
     const bool saved = image.hasAlphaChannel() ? image.save(&file, "PNG") : image.save(&file, "JPG", 90);
-    if (saved) file.commit();
+    if (!saved || !file.flush()) return;
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(cache_dir + '/' + key).constData()) == 0)
+        file.setAutoRemove(false);
 }
 
 }  // namespace
