@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include "bench/FrameHarness.h"
@@ -456,9 +458,9 @@ double direct_decode_ms(const QString& image_path) {
 
 // Runs the event loop, timers included, as the player's idle time does.
 void run_event_loop_for(int msec) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < msec) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop loop;
+    QTimer::singleShot(msec, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // Milliseconds until the background shows a picture (decoded on a worker), or -1 after 5 s.
