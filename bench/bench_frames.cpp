@@ -75,7 +75,7 @@ std::unique_ptr<GameView> show_window(Main& game, QSize size) {
 }
 
 // Where a tap on the front tile of `column` lands in the window, when that tile can be seen.
-std::optional<QPointF> front_tile_at(Main& game, QWidget* window, std::int64_t column) {
+std::optional<QPointF> front_tile_at(Main& game, const GameView* view, std::int64_t column) {
     const auto item = game._front_item(column);
     if (!item) return std::nullopt;
     for (QWidget* tile : game.pantry_row->findChildren<QWidget*>()) {
@@ -83,24 +83,23 @@ std::optional<QPointF> front_tile_at(Main& game, QWidget* window, std::int64_t c
         if (!tile->isVisible() || tile->testAttribute(Qt::WA_TransparentForMouseEvents)) continue;
         const QPointF centre = canvas_rect(game, tile).center();
         if (!canvas_rect(game, game.pantry_scroll->viewport()).contains(centre)) return std::nullopt;
-        const auto* view = static_cast<GameView*>(window);
-        return canvas_to_window(centre, QSizeF(window->size()), view->canvas_scale());
+        return canvas_to_window(centre, QSizeF(view->size()), view->canvas_scale());
     }
     return std::nullopt;
 }
 
-// The next column after `from` with a front tile that a tap can reach, or -1.
-std::int64_t next_tappable(Main& game, QWidget* window, std::int64_t from) {
+// The next column after `from` with a front tile (one in sight, given a window), or -1.
+std::int64_t next_tappable(Main& game, const GameView* view, std::int64_t from) {
     const auto columns = std::int64_t(game.pantry_columns.size());
     for (std::int64_t step = 1; step <= columns; ++step) {
         const std::int64_t column = (from + step) % columns;
         if (!game._front_item(column)) continue;
-        if (!window || front_tile_at(game, window, column)) return column;
+        if (!view || front_tile_at(game, view, column)) return column;
     }
     return -1;
 }
 
-// Level 50 anew once it runs low, so that every tap meets a full board of 8 bins.
+// Level 50 anew once it runs low, so that the taps meet a crowded board, not a cleared one.
 void keep_level_full(Main& game) {
     if (game.level_completed || game._count_pantry_items() < 40) {
         game._start_level(50, true);
