@@ -1,10 +1,63 @@
 // The pack library on the controller: scanning, activity and the level's background.
+#include <algorithm>
+#include <functional>
+#include <limits>
+
+#include <QEvent>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QPointer>
 #include <QSet>
 
+#include "packs/Pictures.h"
 #include "scripts/Main.h"
+#include "ui/Pixels.h"
 #include "ui/Widgets.h"
 
 namespace nookery {
+
+namespace {
+
+// The level on show and both neighbours at the largest size decoded, with room to spare.
+constexpr qint64 BACKGROUND_MEMORY_BYTES = qint64(64) << 20;
+// Beyond this many pixels on the long side the view's own scaling looks the same.
+constexpr double MAX_BACKGROUND_SIDE = 2560;
+
+void show_background(PictureView* view, const QImage& picture, const QColor& fallback) {
+    view->set_fill(picture.isNull() ? fallback : QColor(Qt::transparent));
+    view->set_image(picture);
+}
+
+// Calls back once a watched window has changed size and scaled the canvas to it: the filter sees
+// the resize before the window handles it, so the call waits for the next turn of the loop.
+class SizeWatcher : public QObject {
+public:
+    SizeWatcher(QObject* parent, std::function<void()> on_resize) : QObject(parent), on_resize_(std::move(on_resize)) {}
+    void watch(QObject* target) {
+        watched_.removeAll(nullptr);
+        if (watched_.contains(target)) return;
+        target->installEventFilter(this);
+        watched_.append(target);
+    }
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (event->type() == QEvent::Resize && !queued_) {
+            queued_ = true;
+            QMetaObject::invokeMethod(this, [this] {
+                queued_ = false;
+                on_resize_();
+            }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(target, event);
+    }
+
+private:
+    std::function<void()> on_resize_;
+    QList<QPointer<QObject>> watched_;
+    bool queued_ = false;
+};
+
+}  // namespace
 
 QStringList Main::_collect_image_paths(const QString& folder_path) const {
     return nookery::_collect_image_paths(settings.dirs, folder_path);
@@ -88,29 +141,90 @@ void Main::_refresh_active_background_image_paths() {
 }
 
 void Main::_apply_level_background(std::int64_t level) {
-    current_level_image_path.clear();
-    const QColor fallback = to_qcolor(_fallback_background_color(level));
-    auto show_fallback = [&] {
-        if (!bg_texture_rect) return;
-        bg_texture_rect->set_image({});
-        bg_texture_rect->set_fill(fallback);
-    };
-    if (background_image_paths.isEmpty()) {
-        show_fallback();
+    // Set at once, before any picture is in: saving, viewing and discovering go by the path.
+    current_level_image_path = _background_path_for_level(level);
+    if (!bg_texture_rect) return;
+    if (current_level_image_path.isEmpty()) {
+        if (background_pictures) background_pictures->withdraw(bg_texture_rect);
+        show_background(bg_texture_rect, {}, to_qcolor(_fallback_background_color(level)));
         return;
     }
+    _request_background_picture(level);
+    _prefetch_neighbour_backgrounds(level);
+    _watch_background_view_size();
+}
+
+QString Main::_background_path_for_level(std::int64_t level) const {
+    if (background_image_paths.isEmpty()) return {};
     const std::int64_t count = background_image_paths.size();
-    const std::int64_t index = (((level - 1) % count) + count) % count;
-    current_level_image_path = background_image_paths[index];
-    const QImage picture = _load_texture_compat(current_level_image_path);
-    if (picture.isNull()) {
-        show_fallback();
-        return;
+    return background_image_paths[(((level - 1) % count) + count) % count];
+}
+
+QSize Main::_background_shown_size() const {
+    if (!bg_texture_rect) return {};
+    // The device pixels the view covers on the largest window showing it, edges snapped as its
+    // painting snaps them, so that the picture is copied there without being resampled again.
+    QSize pixels = (QSizeF(bg_texture_rect->size()) * bg_texture_rect->devicePixelRatioF()).toSize();
+    const QWidget* top = bg_texture_rect->window();
+    if (const QGraphicsProxyWidget* proxy = top->graphicsProxyWidget(); proxy && proxy->scene()) {
+        const QPoint offset = bg_texture_rect->mapTo(top, QPoint(0, 0));
+        QSize largest;
+        for (const QGraphicsView* view : proxy->scene()->views()) {
+            const double ratio = view->devicePixelRatioF();
+            const QTransform to_device = QTransform::fromTranslate(offset.x(), offset.y()) * proxy->sceneTransform() *
+                                         view->viewportTransform() * QTransform::fromScale(ratio, ratio);
+            QSize shown;
+            snap_to_pixels(to_device, QRectF(bg_texture_rect->rect()), &shown);
+            if (shown.width() > largest.width()) largest = shown;
+        }
+        if (!largest.isEmpty()) pixels = largest;
     }
-    if (bg_texture_rect) {
-        bg_texture_rect->set_fill(Qt::transparent);
-        bg_texture_rect->set_image(picture);
+    const double longest = std::max(pixels.width(), pixels.height());
+    if (longest > MAX_BACKGROUND_SIDE) pixels = (QSizeF(pixels) * (MAX_BACKGROUND_SIDE / longest)).toSize();
+    return pixels.expandedTo({1, 1});
+}
+
+void Main::_request_background_picture(std::int64_t level, bool refresh) {
+    if (!background_pictures)
+        background_pictures = new PictureLoader(decode_picture_covering, BACKGROUND_MEMORY_BYTES, this);
+    background_pictures->withdraw(bg_texture_rect);
+    background_picture_size = _background_shown_size();
+    PictureView* view = bg_texture_rect;
+    const QColor fallback = to_qcolor(_fallback_background_color(level));
+    const bool shown = background_pictures->request(
+        settings.dirs.resolve(current_level_image_path), background_picture_size, view,
+        [view, fallback, refresh](const QImage& picture) {
+            if (!refresh || !picture.isNull()) show_background(view, picture, fallback);
+        });
+    // The strips cover the board's colour until the picture is in; a sharper copy of the
+    // picture on show replaces it only once it is in.
+    if (!shown && !refresh) show_background(view, {}, fallback);
+}
+
+void Main::_prefetch_neighbour_backgrounds(std::int64_t level) {
+    if (level < std::numeric_limits<std::int64_t>::max())
+        background_pictures->prefetch(settings.dirs.resolve(_background_path_for_level(level + 1)),
+                                      background_picture_size);
+    if (level > 1)
+        background_pictures->prefetch(settings.dirs.resolve(_background_path_for_level(level - 1)),
+                                      background_picture_size);
+}
+
+void Main::_watch_background_view_size() {
+    const QString name = QStringLiteral("BackgroundSizeWatcher");
+    auto* watcher = static_cast<SizeWatcher*>(background_pictures->findChild<QObject*>(name, Qt::FindDirectChildrenOnly));
+    if (!watcher) {
+        watcher = new SizeWatcher(background_pictures, [this] {
+            if (current_level_image_path.isEmpty() || !bg_texture_rect) return;
+            const QSize wanted = _background_shown_size();
+            if (wanted.width() <= background_picture_size.width() && wanted.height() <= background_picture_size.height())
+                return;
+            _request_background_picture(current_level, true);
+            _prefetch_neighbour_backgrounds(current_level);
+        });
+        watcher->setObjectName(name);
     }
+    for (QGraphicsView* view : scene()->views()) watcher->watch(view);
 }
 
 void Main::_normalize_saved_pack_ids() {

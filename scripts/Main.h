@@ -247,6 +247,17 @@ public:
     void _refresh_active_background_image_paths();
     void _apply_level_background(std::int64_t level);
     QImage _load_texture_compat(const QString& path) const;
+    // Level pictures decoded on worker threads at the size shown, kept for the run; made at the
+    // first level start. The size of the background view's last request, in device pixels.
+    class PictureLoader* background_pictures = nullptr;
+    QSize background_picture_size;
+    QString _background_path_for_level(std::int64_t level) const;
+    QSize _background_shown_size() const;
+    // refresh: the picture on show again at a new size; it stays until the new one is in.
+    void _request_background_picture(std::int64_t level, bool refresh = false);
+    void _prefetch_neighbour_backgrounds(std::int64_t level);
+    // A window grown past the size the picture was decoded at asks for it again.
+    void _watch_background_view_size();
     void _normalize_saved_pack_ids();
     ImagePack* _get_pack(const QString& pack_id);
     QStringList _current_active_pack_ids() const;
