@@ -63,6 +63,9 @@ trap cleanup EXIT
 read -r -t "$WAIT" display_number <"$work/display" ||
   { echo "window-check: Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$display_number" QT_QPA_PLATFORM=xcb
+# In a sanitizer build (make check): libxkbcommon-x11 strndup()s X atom names that end without a
+# NUL, which AddressSanitizer's strict string checks report as an overflow inside that library.
+[[ -z "${ASAN_OPTIONS:-}" ]] || export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
 export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
 export XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
