@@ -1,9 +1,11 @@
 // What one tap costs at level 50 (115 items, 8 bins): the sort handler with the whole rebuild of
 // shelves, bins, basket and HUD, in a shown window, as a player's tap runs it. Each iteration is
 // one tap; the counters give the median and the 99th percentile of the handler alone and of the
-// handler followed by the work it posts (polish, layout, deletion of the old build).
+// handler followed by the work it posts (polish, layout, deletion of the old build), and the
+// handler's CPU time, which a loaded machine disturbs less than the time on the clock.
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 #include <QCoreApplication>
@@ -34,6 +36,12 @@ std::int64_t next_column(const Main& game, std::int64_t after) {
     return -1;
 }
 
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 void settle() {
     for (const QEvent::Type type : {QEvent::PolishRequest, QEvent::LayoutRequest, QEvent::DeferredDelete})
         QCoreApplication::sendPostedEvents(nullptr, type);
@@ -52,7 +60,7 @@ void BM_TapLevel50(benchmark::State& state) {
     game._start_level(50, true);
     QCoreApplication::processEvents();
 
-    std::vector<double> handler_ms, settled_ms;
+    std::vector<double> handler_ms, settled_ms, cpu_ms;
     std::int64_t column = -1;
     for (auto _ : state) {
         column = next_column(game, column);
@@ -61,9 +69,11 @@ void BM_TapLevel50(benchmark::State& state) {
             QCoreApplication::processEvents();
             column = next_column(game, -1);
         }
+        const double cpu_start = thread_cpu_ms();
         const auto start = std::chrono::steady_clock::now();
         game._on_pantry_item_pressed(column);
         const auto handled = std::chrono::steady_clock::now();
+        cpu_ms.push_back(thread_cpu_ms() - cpu_start);
         settle();
         const auto settled = std::chrono::steady_clock::now();
         const double handler = std::chrono::duration<double, std::milli>(handled - start).count();
@@ -77,6 +87,7 @@ void BM_TapLevel50(benchmark::State& state) {
     state.counters["handler_p99_ms"] = percentile(handler_ms, 0.99);
     state.counters["settled_median_ms"] = percentile(settled_ms, 0.5);
     state.counters["settled_p99_ms"] = percentile(settled_ms, 0.99);
+    state.counters["handler_cpu_median_ms"] = percentile(cpu_ms, 0.5);
 }
 BENCHMARK(BM_TapLevel50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(400);
 

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QGraphicsProxyWidget>
 #include <QTimer>
 
@@ -131,6 +132,53 @@ TEST_F(BoardTest, PileDrawsTheLastFiveItemsRisingFromTheBottom) {
             for (int i = 0; i < 5; ++i) EXPECT_EQ(ledges[i]->geometry(), QRect(4, 78 + 64 * i, 78, 7));
         }
         EXPECT_TRUE(tiles_of(panels[1]).isEmpty());
+    }
+}
+
+// A style sheet on a widget, or on any widget above it, is matched again for every widget of every
+// rebuild: the board's looks are painted from their values instead.
+TEST_F(BoardTest, NothingOnTheRebuiltBoardCarriesAStyleSheet) {
+    Main& game = make_game();
+    game._start_level(50, true);
+    game._on_powerup_basket();
+    game._on_pantry_item_pressed(0);  // held: the basket shows a tile
+    game._on_pantry_item_pressed(1);  // sorted: every view rebuilt
+    flush_deletes();
+    ASSERT_EQ(game.basket_items.size(), 1);
+
+    int checked = 0;
+    for (QWidget* region : {static_cast<QWidget*>(game.pantry_scroll), static_cast<QWidget*>(game.bins_scroll),
+                            static_cast<QWidget*>(game.basket_panel)}) {
+        QList<QWidget*> widgets = region->findChildren<QWidget*>();
+        widgets.prepend(region);
+        for (QWidget* widget : widgets) {
+            ++checked;
+            EXPECT_TRUE(widget->styleSheet().isEmpty()) << widget->objectName().toStdString();
+            EXPECT_FALSE(widget->style()->inherits("QStyleSheetStyle"))
+                << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+        }
+    }
+    EXPECT_GT(checked, 150) << "a level-50 board";
+}
+
+// The rows have no fill of their own: what lies behind them shows where no column or bin stands.
+TEST_F(BoardTest, TheScrollingRowsShowWhatLiesBehindThem) {
+    Main& game = board({column_of(3, 100)}, {"bread", "canned"});
+    game.bg_texture_rect->set_fill(QColor(20, 180, 60));
+    auto drawn = [&] {
+        QImage image(720, 1280, QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        game.root_control->render(&image);
+        return image;
+    };
+    for (QWidget* row : {static_cast<QWidget*>(game.pantry_scroll), static_cast<QWidget*>(game.bins_scroll)}) {
+        SCOPED_TRACE(row->objectName().toStdString());
+        // Right of the one column and the two bins.
+        const QPoint empty = row->geometry().center() + QPoint(row->width() / 3, 0);
+        const QColor shown = drawn().pixelColor(empty);
+        row->hide();
+        EXPECT_EQ(shown, drawn().pixelColor(empty));
+        row->show();
     }
 }
 

@@ -1,7 +1,7 @@
 // Shelf columns, basket slots and bins, rebuilt whole from the model.
 #include <algorithm>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPointer>
@@ -122,6 +122,47 @@ Panel* plain_piece(QWidget* parent, const QString& name, const BoxStyle& style) 
     return piece;
 }
 
+// The fonts and text colours of one rebuild, each made once: a font or palette made afresh for
+// every label of every tile is most of what a label costs.
+class TextLooks {
+public:
+    explicit TextLooks(const QWidget* reference) : reference_(reference) {}
+
+    // A label that ignores taps, like every label of the game.
+    QLabel* make(QWidget* parent, const QString& name, const QString& text, int pixel_size, Color color,
+                 Qt::Alignment align = Qt::AlignCenter) {
+        const Entry& look = find(pixel_size, color);
+        auto* label = new QLabel(parent);
+        label->setObjectName(name);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->setAlignment(align);
+        label->setFont(look.font);
+        label->setPalette(look.palette);
+        label->setText(text);
+        return label;
+    }
+
+private:
+    struct Entry {
+        int pixel_size;
+        Color color;
+        QFont font;
+        QPalette palette;
+    };
+    const Entry& find(int pixel_size, Color color) {
+        for (const Entry& entry : entries_)
+            if (entry.pixel_size == pixel_size && entry.color == color) return entry;
+        Entry entry{pixel_size, color, reference_ ? reference_->font() : QApplication::font(),
+                    reference_ ? reference_->palette() : QApplication::palette()};
+        entry.font.setPixelSize(pixel_size);
+        entry.palette.setColor(QPalette::WindowText, to_qcolor(color));
+        entries_.append(entry);
+        return entries_.last();
+    }
+    const QWidget* reference_;
+    QList<Entry> entries_;
+};
+
 // Hidden at once so that nothing of an old build shows or takes a tap before it is gone.
 void discard(QWidget* widget) {
     widget->hide();
@@ -150,45 +191,55 @@ QImage Main::_get_pantry_item_texture(const QString& category_id) {
     return picture;
 }
 
-Panel* Main::_make_item_tile(const PantryItem& item, bool is_front, bool interactive,
-                             std::function<void()> action) {
-    auto* tile = new Panel(nullptr, QStringLiteral("ItemTile"));
+namespace {
+
+// A tile made straight into its holder: a tile made without a parent is a window first, and
+// moving it into the column costs more than making it.
+Panel* build_item_tile(Main& game, TextLooks& looks, const PantryItem& item, bool is_front, bool interactive,
+                       std::function<void()> action, QWidget* parent) {
+    auto* tile = new Panel(parent, QStringLiteral("ItemTile"));
     tile->setProperty("item_uid", qlonglong(item.uid));
     tile->setMinimumSize(TILE_WIDTH, TILE_HEIGHT);
     tile->resize(TILE_WIDTH, TILE_HEIGHT);
-    const CategoryDef category = _category_def(item.category_id);
     if (is_front)
-        tile->set_box_style(_make_style(basket_mode_active ? BASKET_MODE_TILE_FILL : FRONT_TILE_FILL, 11,
-                                        lightened(category.color, 0.18), 2));
+        tile->set_box_style(_make_style(game.basket_mode_active ? BASKET_MODE_TILE_FILL : FRONT_TILE_FILL, 11,
+                                        lightened(_category_def(item.category_id).color, 0.18), 2));
     else
         tile->set_box_style(_make_style(DEEP_TILE_FILL, 11, DEEP_TILE_BORDER, 1));
 
     auto* placer = new FractionPlacer(tile);
-    const QImage picture = _get_pantry_item_texture(item.category_id);
+    const QImage picture = game._get_pantry_item_texture(item.category_id);
     if (!picture.isNull()) {
         auto* view = new PictureView(PictureView::Mode::Fit, tile, QStringLiteral("TilePicture"));
         view->set_image(picture);
         view->set_picture_opacity(is_front ? 1.0 : 0.72);
         placer->add(view, 0.05, 0.95, 0.04, 0.72);
     } else {
-        QLabel* emoji = make_text(tile, item.emoji, is_front ? 30 : 23, is_front ? FRONT_EMOJI : DEEP_EMOJI);
-        emoji->setObjectName(QStringLiteral("TileEmoji"));
-        placer->add(emoji, 0.04, 0.96, 0.02, 0.66);
+        placer->add(looks.make(tile, QStringLiteral("TileEmoji"), item.emoji, is_front ? 30 : 23,
+                               is_front ? FRONT_EMOJI : DEEP_EMOJI),
+                    0.04, 0.96, 0.02, 0.66);
     }
-    QLabel* label = make_text(tile, _category_short_label(item.category_id), is_front ? 10 : 9,
-                              is_front ? FRONT_TILE_LABEL : DEEP_TILE_LABEL);
-    label->setObjectName(QStringLiteral("TileLabel"));
-    placer->add(label, 0.04, 0.96, 0.70, 0.97);
+    placer->add(looks.make(tile, QStringLiteral("TileLabel"), _category_short_label(item.category_id),
+                           is_front ? 10 : 9, is_front ? FRONT_TILE_LABEL : DEEP_TILE_LABEL),
+                0.04, 0.96, 0.70, 0.97);
 
     if (interactive) {
         tile->setAttribute(Qt::WA_AcceptTouchEvents);
-        tile->on_input = [this, action = std::move(action)](QEvent* event) {
-            return _on_item_tile_input(event, action);
+        tile->on_input = [&game, action = std::move(action)](QEvent* event) {
+            return game._on_item_tile_input(event, action);
         };
     } else {
         tile->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     return tile;
+}
+
+}  // namespace
+
+Panel* Main::_make_item_tile(const PantryItem& item, bool is_front, bool interactive,
+                             std::function<void()> action) {
+    TextLooks looks(pantry_row);
+    return build_item_tile(*this, looks, item, is_front, interactive, std::move(action), nullptr);
 }
 
 bool Main::_on_item_tile_input(QEvent* event, const std::function<void()>& action) {
@@ -211,6 +262,7 @@ void Main::_rebuild_pantry_ui() {
     if (!pantry_row) return;
     auto* row = static_cast<QBoxLayout*>(pantry_row->layout());
     clear_layout(row, 1);  // the trailing stretch stays
+    TextLooks looks(pantry_row);
 
     for (std::int64_t c = 0; c < pantry_columns.size(); ++c) {
         auto* panel = new Panel(pantry_row, QStringLiteral("Column"));
@@ -230,9 +282,8 @@ void Main::_rebuild_pantry_ui() {
             const bool front = k == shown - 1;
             std::function<void()> action;
             if (front) action = [this, c] { _on_pantry_item_pressed(c); };
-            Panel* tile = _make_item_tile(column[column.size() - shown + k], front, front && !level_completed,
-                                          std::move(action));
-            tile->setParent(panel);
+            Panel* tile = build_item_tile(*this, looks, column[column.size() - shown + k], front,
+                                          front && !level_completed, std::move(action), panel);
             tile->move(int(8 + 2 * k), int(330 - 64 * k));
             tile->show();
         }
@@ -258,6 +309,7 @@ void Main::_rebuild_bins_ui() {
     bin_panels.clear();
 
     const int height = std::max(BIN_MIN_HEIGHT, bins_row->height());
+    TextLooks looks(bins_row);
     for (const QString& id : active_category_ids) {
         const BinState* bin = bin_states.find(id);
         if (!bin || bin->completed) continue;
@@ -276,13 +328,13 @@ void Main::_rebuild_bins_ui() {
             icon->set_image(picture);
             placer->add(icon, 0.20, 0.80, 0.06, 0.38);
         } else {
-            QLabel* emoji = make_text(panel, category.emoji, 30, TEXT_CREAM, Qt::AlignHCenter | Qt::AlignTop);
-            emoji->setObjectName(QStringLiteral("BinEmoji"));
-            placer->add(emoji, 0.05, 0.95, 0.04, 0.34);
+            placer->add(looks.make(panel, QStringLiteral("BinEmoji"), category.emoji, 30, TEXT_CREAM,
+                                   Qt::AlignHCenter | Qt::AlignTop),
+                        0.05, 0.95, 0.04, 0.34);
         }
-        QLabel* name = make_text(panel, category.label, 14, TEXT_CREAM, Qt::AlignHCenter | Qt::AlignTop);
-        name->setObjectName(QStringLiteral("BinName"));
-        placer->add(name, 0.04, 0.96, 0.40, 0.52);
+        placer->add(looks.make(panel, QStringLiteral("BinName"), category.label, 14, TEXT_CREAM,
+                               Qt::AlignHCenter | Qt::AlignTop),
+                    0.04, 0.96, 0.40, 0.52);
 
         placer->add(plain_piece(panel, QStringLiteral("BinBar"), _make_style(BAR_BACK_FILL, 6, BAR_BACK_BORDER, 1)),
                     0.12, 0.88, 0.56, 0.63);
@@ -291,15 +343,16 @@ void Main::_rebuild_bins_ui() {
         placer->add(plain_piece(panel, QStringLiteral("BinBarFill"), _make_style(category.color, 6, BAR_FILL_BORDER, 1)),
                     0.12, 0.12 + 0.76 * ratio, 0.56, 0.63);
 
-        QLabel* count = make_text(panel, QStringLiteral("%1 / %2").arg(bin->filled).arg(bin->capacity), 13,
-                                  TEXT_CREAM, Qt::AlignHCenter | Qt::AlignTop);
-        count->setObjectName(QStringLiteral("BinCount"));
-        placer->add(count, 0.05, 0.95, 0.64, 0.74);
+        placer->add(looks.make(panel, QStringLiteral("BinCount"),
+                               QStringLiteral("%1 / %2").arg(bin->filled).arg(bin->capacity), 13, TEXT_CREAM,
+                               Qt::AlignHCenter | Qt::AlignTop),
+                    0.05, 0.95, 0.64, 0.74);
 
         auto* button = new QPushButton(QStringLiteral("Sort Here"), panel);
         button->setObjectName(QStringLiteral("SortHere"));
-        _style_button(button, SORT_BUTTON_FILL, SORT_BUTTON_BORDER);
+        // The size first: the restyle then keeps it, and the font is set once.
         set_button_text_size(button, 13);
+        _style_button(button, SORT_BUTTON_FILL, SORT_BUTTON_BORDER);
         placer->add(button, 0.08, 0.92, 0.77, 0.94);
         // A panel still playing its exit belongs to a bin that is full, or to a level already
         // left; its press must not reach a bin of the same category in the level now in play.
@@ -372,12 +425,13 @@ void Main::_rebuild_basket_ui() {
     if (!basket_row) return;
     QLayout* row = basket_row->layout();
     clear_layout(row, 0);
+    TextLooks looks(basket_row);
 
     for (std::int64_t s = 0; s < BASKET_CAPACITY; ++s) {
         QWidget* slot = nullptr;
         if (s < basket_items.size()) {
-            Panel* tile = _make_item_tile(basket_items[s], true, !level_completed,
-                                          [this, s] { _on_basket_item_pressed(s); });
+            Panel* tile = build_item_tile(*this, looks, basket_items[s], true, !level_completed,
+                                          [this, s] { _on_basket_item_pressed(s); }, basket_row);
             tile->setProperty("basket_slot", qlonglong(s));
             // The tile is taller than the row, which cuts its label. Drawn through the scene's
             // proxy a tile's pieces are not clipped to the row, so the label would show below
@@ -390,9 +444,8 @@ void Main::_rebuild_basket_ui() {
             empty->set_box_style(_make_style(EMPTY_SLOT_FILL, 10, EMPTY_SLOT_BORDER, 1));
             empty->setMinimumSize(68, 58);
             auto* placer = new FractionPlacer(empty);
-            QLabel* dash = make_text(empty, QString(QChar(0x2014)), 22, DIM_TEXT);
-            dash->setObjectName(QStringLiteral("BasketDash"));
-            placer->add(dash, 0, 1, 0, 1);
+            placer->add(looks.make(empty, QStringLiteral("BasketDash"), QString(QChar(0x2014)), 22, DIM_TEXT), 0, 1,
+                        0, 1);
             slot = empty;
         }
         slot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

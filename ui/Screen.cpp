@@ -61,17 +61,14 @@ QScrollArea* sideways_row(QWidget* parent, const QString& name, int spacing, QWi
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidgetResizable(true);
-    area->setStyleSheet(QStringLiteral(
-        "QScrollArea { background: transparent; }"
-        "QScrollArea > QWidget#qt_scrollarea_viewport { background: transparent; }"
-        "QScrollArea > QWidget > QWidget { background: transparent; }"));
+    // See-through, without a style sheet: one on the row would be matched again for every tile
+    // of every rebuild.
     area->viewport()->setAutoFillBackground(false);
     area->viewport()->installEventFilter(new SidewaysWheel(area));
     // The way a touch-screen player scrolls: the bins beyond the fifth are reached by a drag.
     enable_drag_scrolling(area);
     style_scroll_bar(area->horizontalScrollBar());
     auto* row = new DraggableRow;
-    row->setAutoFillBackground(false);
     if (spacing >= 0) {
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -79,6 +76,7 @@ QScrollArea* sideways_row(QWidget* parent, const QString& name, int spacing, QWi
         layout->addStretch(1);  // entries go before it, so the row fills from its left edge
     }
     area->setWidget(row);
+    row->setAutoFillBackground(false);  // setWidget turns it on
     *row_out = row;
     return area;
 }

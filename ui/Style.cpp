@@ -2,8 +2,16 @@
 
 #include "ui/Palette.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOptionButton>
+#include <QStyleOptionSlider>
 #include <QVariant>
 
 Q_DECLARE_METATYPE(nookery::ButtonLooks)
@@ -13,13 +21,152 @@ namespace nookery {
 namespace {
 const char* LOOKS_PROPERTY = "nookeryButtonLooks";
 
-QString box_css(const BoxStyle& box) {
-    return QStringLiteral("background-color: %1; border: %2px solid %3; border-radius: %4px;")
-        .arg(css_color(box.fill))
-        .arg(box.border_width)
-        .arg(css_color(box.border))
-        .arg(box.radius);
+// Room between a button's border and its text.
+constexpr int BUTTON_PADDING_X = 6;
+constexpr int BUTTON_PADDING_Y = 2;
+
+constexpr int BAR_THICKNESS = 8;
+constexpr int BAR_HANDLE_MIN = 32;
+constexpr int BAR_END_MARGIN = 2;
+constexpr int BAR_HANDLE_RADIUS = 3;
+
+void paint_box(QPainter& painter, const QRectF& area, const BoxStyle& style) {
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    // Like every box of the screen, a border never thinner than one pixel of the window.
+    const QTransform to_device = painter.deviceTransform();
+    const double device_scale = std::hypot(to_device.m11(), to_device.m12());
+    const double border = style.border_width > 0 && device_scale > 0
+                              ? std::max<double>(style.border_width, 1.0 / device_scale)
+                              : style.border_width;
+    const double half = border / 2.0;
+    QPainterPath path;
+    path.addRoundedRect(area.adjusted(half, half, -half, -half), style.radius, style.radius);
+    painter.fillPath(path, to_qcolor(style.fill));
+    if (border > 0) {
+        painter.setPen(QPen(to_qcolor(style.border), border));
+        painter.drawPath(path);
+    }
 }
+
+// The look a button shows in its state; pressed wins over hover, as a finger on it is over it too.
+const BoxStyle& box_for_state(const ButtonLooks& looks, QStyle::State state) {
+    if (!(state & QStyle::State_Enabled)) return looks.has_disabled ? looks.disabled : looks.normal;
+    if (state & QStyle::State_Sunken) return looks.pressed;
+    if (state & QStyle::State_MouseOver) return looks.hover;
+    return looks.normal;
+}
+
+QRect thin_bar_rect(const QStyleOptionSlider& bar, QStyle::SubControl sub) {
+    const bool horizontal = bar.orientation == Qt::Horizontal;
+    const QRect& area = bar.rect;
+    const int length = horizontal ? area.width() : area.height();
+    const int groove_start = BAR_END_MARGIN;
+    const int groove = std::max(0, length - 2 * BAR_END_MARGIN);
+    const qint64 range = qint64(bar.maximum) - bar.minimum;
+    int handle = range > 0 ? int(qint64(groove) * bar.pageStep / (range + bar.pageStep)) : groove;
+    handle = std::clamp(handle, std::min(BAR_HANDLE_MIN, groove), groove);
+    const int handle_at =
+        groove_start + QStyle::sliderPositionFromValue(bar.minimum, bar.maximum, bar.sliderPosition,
+                                                       groove - handle, bar.upsideDown);
+    auto along = [&](int start, int span) {
+        const QRect rect = horizontal ? QRect(area.x() + start, area.y(), span, area.height())
+                                      : QRect(area.x(), area.y() + start, area.width(), span);
+        return QStyle::visualRect(bar.direction, area, rect);
+    };
+    switch (sub) {
+        case QStyle::SC_ScrollBarGroove: return along(groove_start, groove);
+        case QStyle::SC_ScrollBarSlider: return along(handle_at, handle);
+        case QStyle::SC_ScrollBarSubPage: return along(groove_start, handle_at - groove_start);
+        case QStyle::SC_ScrollBarAddPage: return along(handle_at + handle, groove_start + groove - handle_at - handle);
+        default: return {};  // no arrows
+    }
+}
+
+// Draws what the game gives a look of its own: buttons from the looks kept on them, and the
+// slim scroll bars. One instance serves all of them, and it is set only on those widgets, so
+// everything it is asked to draw of those kinds is the game's. Everything else is the
+// application style's.
+class GameLooksStyle : public QProxyStyle {
+public:
+    GameLooksStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+
+    void polish(QWidget* widget) override {
+        QProxyStyle::polish(widget);
+        widget->setAttribute(Qt::WA_Hover);  // hover and leave repaint the look
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* button = qobject_cast<const QPushButton*>(widget);
+        const auto* face = qstyleoption_cast<const QStyleOptionButton*>(option);
+        if (element != CE_PushButton || !button || !face) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        const ButtonLooks looks = button_looks(button);
+        painter->save();
+        paint_box(*painter, QRectF(face->rect), box_for_state(looks, face->state));
+        const bool off = !(face->state & State_Enabled) && looks.has_disabled;
+        painter->setPen(to_qcolor(off ? looks.disabled_text : looks.text));
+        const int inset_x = looks.normal.border_width + BUTTON_PADDING_X;
+        const int inset_y = looks.normal.border_width + BUTTON_PADDING_Y;
+        const int mnemonic = proxy()->styleHint(SH_UnderlineShortcut, face, widget) ? Qt::TextShowMnemonic
+                                                                                    : Qt::TextHideMnemonic;
+        painter->drawText(face->rect.adjusted(inset_x, inset_y, -inset_x, -inset_y), Qt::AlignCenter | mnemonic,
+                          face->text);
+        painter->restore();
+    }
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                           const QWidget* widget) const override {
+        const auto* button = qobject_cast<const QPushButton*>(widget);
+        if (type != CT_PushButton || !button) return QProxyStyle::sizeFromContents(type, option, contents, widget);
+        const int border = button_looks(button).normal.border_width;
+        return contents + QSize(2 * (border + BUTTON_PADDING_X), 2 * (border + BUTTON_PADDING_Y));
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (qobject_cast<const QScrollBar*>(widget)) {
+            if (metric == PM_ScrollBarExtent) return BAR_THICKNESS;
+            if (metric == PM_ScrollBarSliderMin) return BAR_HANDLE_MIN;
+        }
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                         const QWidget* widget) const override {
+        if (const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option); bar && control == CC_ScrollBar)
+            return thin_bar_rect(*bar, sub);
+        return QProxyStyle::subControlRect(control, option, sub, widget);
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override {
+        const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (control != CC_ScrollBar || !bar) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        // A transparent track: only the handle shows.
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        QPainterPath handle;
+        handle.addRoundedRect(QRectF(thin_bar_rect(*bar, SC_ScrollBarSlider)), BAR_HANDLE_RADIUS, BAR_HANDLE_RADIUS);
+        painter->fillPath(handle, to_qcolor(SURFACE_BORDER));
+        painter->restore();
+    }
+};
+
+// Never deleted: widgets keep pointing at it until the very end of the run.
+QStyle* game_looks_style() {
+    static QStyle* style = new GameLooksStyle;
+    return style;
+}
+
+void take_game_looks(QWidget* widget) {
+    if (widget->style() != game_looks_style()) widget->setStyle(game_looks_style());
+}
+
 }  // namespace
 
 QString css_color(Color c) {
@@ -42,16 +189,18 @@ ButtonLooks button_looks(const QPushButton* button) {
 
 void apply_button_looks(QPushButton* button, const ButtonLooks& looks) {
     button->setProperty(LOOKS_PROPERTY, QVariant::fromValue(looks));
-    QString css = QStringLiteral("QPushButton { %1 color: %2; font-size: %3px; padding: 2px 6px; }"
-                                 "QPushButton:hover { %4 }"
-                                 "QPushButton:pressed { %5 }")
-                      .arg(box_css(looks.normal), css_color(looks.text))
-                      .arg(looks.text_size)
-                      .arg(box_css(looks.hover), box_css(looks.pressed));
-    if (looks.has_disabled)
-        css += QStringLiteral("QPushButton:disabled { %1 color: %2; }")
-                   .arg(box_css(looks.disabled), css_color(looks.disabled_text));
-    button->setStyleSheet(css);
+    const bool new_style = button->style() != game_looks_style();
+    take_game_looks(button);
+    QFont font = button->font();
+    if (font.pixelSize() != looks.text_size) {
+        font.setPixelSize(looks.text_size);
+        button->setFont(font);
+    } else if (!new_style) {
+        // The button keeps its measured size until its style or font changes: say the looks did.
+        QEvent changed(QEvent::StyleChange);
+        QCoreApplication::sendEvent(button, &changed);
+    }
+    button->update();
 }
 
 namespace {
@@ -84,19 +233,7 @@ void set_button_text_size(QPushButton* button, int size) {
     apply_button_looks(button, looks);
 }
 
-void style_scroll_bar(QScrollBar* bar) {
-    const bool vertical = bar->orientation() == Qt::Vertical;
-    const QString kind = vertical ? QStringLiteral("vertical") : QStringLiteral("horizontal");
-    const QString thickness = vertical ? QStringLiteral("width: 8px; margin: 2px 0;")
-                                       : QStringLiteral("height: 8px; margin: 0 2px;");
-    const QString handle_length = vertical ? QStringLiteral("min-height: 32px;") : QStringLiteral("min-width: 32px;");
-    const QString line = vertical ? QStringLiteral("height: 0;") : QStringLiteral("width: 0;");
-    bar->setStyleSheet(QStringLiteral("QScrollBar:%1 { background: transparent; %2 }"
-                                      "QScrollBar::handle:%1 { background: %3; border-radius: 3px; %4 }"
-                                      "QScrollBar::add-line:%1, QScrollBar::sub-line:%1 { %5 }"
-                                      "QScrollBar::add-page:%1, QScrollBar::sub-page:%1 { background: none; }")
-                           .arg(kind, thickness, css_color(SURFACE_BORDER), handle_length, line));
-}
+void style_scroll_bar(QScrollBar* bar) { take_game_looks(bar); }
 
 QPushButton* _make_button(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);

@@ -33,6 +33,8 @@ struct ButtonLooks {
 };
 
 ButtonLooks button_looks(const QPushButton* button);
+// Keeps the looks on the button, which from then on draws itself from them: any QPushButton can
+// take them, and no style sheet is parsed for it.
 void apply_button_looks(QPushButton* button, const ButtonLooks& looks);
 
 void _style_button(QPushButton* button, Color fill, Color border);
@@ -53,7 +55,8 @@ QString css_color(Color c);
 QPalette game_palette();
 void apply_game_style(QApplication& app);
 
-// A slim bar in the surfaces' golden border colour, for every scrolling region.
+// A slim bar in the surfaces' golden border colour, for every scrolling region: an 8 px handle of
+// at least 32 px, 2 px in from the ends, on no groove and without arrows.
 void style_scroll_bar(QScrollBar* bar);
 
 }  // namespace nookery
