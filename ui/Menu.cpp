@@ -25,17 +25,39 @@ const QSizeF CANVAS(CANVAS_WIDTH, CANVAS_HEIGHT);
 constexpr Color MENU_FILL{0.30, 0.19, 0.10, 0.97};
 constexpr Color PREVIEW_FILL{0.15, 0.09, 0.05, 0.97};
 
+const QString LEAVING_ENTRIES = QStringLiteral("LeavingMenuEntries");
+
 // Empties a layout: its widgets go (later, since one of them may be running the very press that
 // asked for the rebuild) and its nested layouts and spacers with it.
 void destroy_entries(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
+    QList<QWidget*> gone;
+    // From the end: taking the first of thousands of items moves all the others each time.
+    while (layout->count() > 0) {
+        QLayoutItem* item = layout->takeAt(layout->count() - 1);
         if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
+            gone.append(widget);
         } else if (QLayout* nested = item->layout()) {
             destroy_entries(nested);
         }
         delete item;
+    }
+    if (gone.isEmpty()) return;
+    // Out of the list now, while it is empty: a child of the list deleted later is looked for
+    // among all the list's entries, by then the thousands of a new opening. They wait in a
+    // hidden holder of the same window, since moving a widget to another window walks the
+    // window's whole focus chain.
+    QWidget* list = layout->parentWidget();
+    QWidget* holder = list && list->parentWidget() ? list->parentWidget() : list;
+    auto* leaving = holder ? holder->findChild<QWidget*>(LEAVING_ENTRIES, Qt::FindDirectChildrenOnly) : nullptr;
+    if (holder && !leaving) {
+        leaving = new QWidget(holder);
+        leaving->setObjectName(LEAVING_ENTRIES);
+        leaving->hide();
+    }
+    for (QWidget* widget : gone) {
+        widget->hide();
+        if (leaving && leaving != widget) widget->setParent(leaving);
+        widget->deleteLater();
     }
 }
 
