@@ -19,10 +19,12 @@ namespace nookery {
 
 namespace {
 
-// The level on show and both neighbours at the largest size decoded, with room to spare.
-constexpr qint64 BACKGROUND_MEMORY_BYTES = qint64(64) << 20;
-// Beyond this many pixels on the long side the view's own scaling looks the same.
-constexpr double MAX_BACKGROUND_SIDE = 2560;
+// Pictures held at the size shown: the level on show, both neighbours and one more; never less
+// than this many bytes.
+constexpr int BACKGROUNDS_KEPT = 4;
+constexpr qint64 BACKGROUND_MEMORY_BYTES = qint64(32) << 20;
+// Larger than a portrait 4K screen shows; beyond it the view's own scaling looks the same.
+constexpr double MAX_BACKGROUND_SIDE = 4096;
 
 void show_background(PictureView* view, const QImage& picture, const QColor& fallback) {
     view->set_fill(picture.isNull() ? fallback : QColor(Qt::transparent));
@@ -189,6 +191,8 @@ void Main::_request_background_picture(std::int64_t level, bool refresh) {
         background_pictures = new PictureLoader(decode_picture_covering, BACKGROUND_MEMORY_BYTES, this);
     background_pictures->withdraw(bg_texture_rect);
     background_picture_size = _background_shown_size();
+    background_pictures->set_memory_bytes(std::max(
+        BACKGROUND_MEMORY_BYTES, BACKGROUNDS_KEPT * 4 * qint64(background_picture_size.width()) * background_picture_size.height()));
     PictureView* view = bg_texture_rect;
     const QColor fallback = to_qcolor(_fallback_background_color(level));
     const bool shown = background_pictures->request(

@@ -1,6 +1,7 @@
 #include "packs/Pictures.h"
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 #include <QCoreApplication>
@@ -80,7 +81,8 @@ QImage decode_picture_covering(const QString& file, QSize cover) {
 }
 
 PictureLoader::PictureLoader(Decoder decoder, qint64 memory_bytes, QObject* parent)
-    : QObject(parent), decoder_(std::move(decoder)), memory_(int(std::clamp<qint64>(memory_bytes >> 10, 1, INT_MAX))) {
+    : QObject(parent), decoder_(std::move(decoder)) {
+    set_memory_bytes(memory_bytes);
     // One thread for the level on show and others for its neighbours, leaving the main thread a core.
     pool_.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 3));
 }
@@ -202,6 +204,8 @@ void PictureLoader::keep(const QString& picture_key, const QImage& image) {
     const qint64 kib = std::max<qint64>(1, image.sizeInBytes() >> 10);
     if (kib <= memory_.maxCost()) memory_.insert(picture_key, new QImage(image), int(kib));
 }
+
+void PictureLoader::set_memory_bytes(qint64 bytes) { memory_.setMaxCost(int(std::clamp<qint64>(bytes >> 10, 1, INT_MAX))); }
 
 bool PictureLoader::holds(const QString& file, QSize size) const { return memory_.contains(key(file, size)); }
 

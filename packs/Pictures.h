@@ -51,6 +51,8 @@ public:
     void wait_until_idle();
     bool holds(const QString& file, QSize size) const;
     void forget_memory() { memory_.clear(); }
+    // What the pictures held may take at most; the least recently used go first.
+    void set_memory_bytes(qint64 bytes);
     int pictures_decoded() const { return decoded_.load(); }
     void set_max_threads(int count) { pool_.setMaxThreadCount(count); }
 

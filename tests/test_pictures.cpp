@@ -256,6 +256,17 @@ TEST_F(Loader, PicturesAreKeptByFileAndSize) {
     EXPECT_EQ(decodes, 5);
 }
 
+TEST_F(Loader, HeldPicturesStayWithinTheirBytesTheLeastRecentlyUsedGoingFirst) {
+    for (const char* name : {"a.svg", "b.svg", "c.svg"}) write_svg(resource_dir(), name, Qt::red);
+    const QSize size(90, 160);
+    loader.set_memory_bytes(2 * 4 * size.width() * size.height() + 1024);  // two pictures
+    for (const char* name : {"a.svg", "b.svg", "a.svg", "c.svg"}) fetch(resource_dir() + '/' + name, size);
+    EXPECT_EQ(decodes, 3);
+    EXPECT_TRUE(loader.holds(resource_dir() + "/a.svg", size));  // used again after b
+    EXPECT_FALSE(loader.holds(resource_dir() + "/b.svg", size));
+    EXPECT_TRUE(loader.holds(resource_dir() + "/c.svg", size));
+}
+
 TEST_F(Loader, WithdrawnDecodesThatNobodyWantsAreDropped) {
     for (const char* name : {"a.svg", "b.svg", "c.svg"}) write_svg(resource_dir(), name, Qt::red);
     GatedDecoder gate;
