@@ -131,7 +131,8 @@ void BM_GalleryOpenSmallPictures(benchmark::State& state) {
 }
 BENCHMARK(BM_GalleryOpenSmallPictures)->Arg(1'000)->Arg(9'999)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One frame of scrolling down a full gallery: a page further, then the drawing of the view.
+// One frame of scrolling down a full gallery: a page further (the rows coming into view make
+// their pieces, those far behind let go of theirs), the events that posted, then the drawing.
 void BM_GalleryScrollFrame(benchmark::State& state) {
     const Gallery gallery(9'999, false);
     auto game = gallery.game();
@@ -140,7 +141,7 @@ void BM_GalleryScrollFrame(benchmark::State& state) {
     QScrollBar* bar = game->content_menu_scroll->verticalScrollBar();
     for (auto _ : state) {
         bar->setValue(bar->value() + bar->pageStep() > bar->maximum() ? 0 : bar->value() + bar->pageStep());
-        benchmark::DoNotOptimize(game->content_menu_scroll->viewport()->grab());
+        settle_and_draw(*game);
     }
 }
 BENCHMARK(BM_GalleryScrollFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -455,6 +455,10 @@ void MenuRow::defer_pieces(Sketch sketch, std::function<void(MenuRow&)> build) {
 void MenuRow::build_pieces() {
     if (!build_ || has_pieces()) return;
     building_ = true;
+    // Each new piece would be marked for repainting on its own, and Qt looks over every sibling
+    // above a marked widget, thousands in a long list: the row is marked once instead.
+    const bool toggle_updates = updatesEnabled();
+    if (toggle_updates) setUpdatesEnabled(false);
     build_(*this);
     building_ = false;
     // Pieces added to a row on show must be shown by hand; those of a row not shown yet show with it.
@@ -463,6 +467,7 @@ void MenuRow::build_pieces() {
         if (text_) text_->show();
         for (QWidget* button : buttons_) button->show();
     }
+    if (toggle_updates) setUpdatesEnabled(true);
     fit_pieces();
 }
 
@@ -552,29 +557,53 @@ public:
         const QRect near = view.adjusted(0, -screen, 0, screen);
         const QRect far = view.adjusted(0, -4 * screen, 0, 4 * screen);
         // Rows on show and a screenful each way, and at least a few rows each way, which a
-        // row of a great height would otherwise leave out.
-        int first_shown = -1;
-        int last_shown = -1;
-        for (int i = 0; i < list_->count(); ++i) {
-            const QRect place = list_->itemAt(i)->geometry();
-            if (place.bottom() < view.top()) continue;
-            if (place.top() > view.bottom()) break;
-            if (first_shown < 0) first_shown = i;
-            last_shown = i;
-        }
+        // row of a great height would otherwise leave out. The entries lie in order down the
+        // list, so the first one reaching a height is found by halving.
+        const int count = list_->count();
+        auto first_reaching = [&](int y) {
+            int low = 0;
+            int high = count;
+            while (low < high) {
+                const int middle = (low + high) / 2;
+                if (list_->itemAt(middle)->geometry().bottom() < y)
+                    low = middle + 1;
+                else
+                    high = middle;
+            }
+            return low;
+        };
         constexpr int NEAR_ROWS = 8;
         constexpr int KEPT_ROWS = 4 * NEAR_ROWS;
+        const int first_shown = first_reaching(view.top());
+        const int last_shown = std::max(first_shown, first_reaching(view.bottom()));
+        const int first_near = std::max(0, std::min(first_reaching(near.top()), first_shown - NEAR_ROWS));
+        const int last_near = std::min(count - 1, std::max(first_reaching(near.bottom()), last_shown + NEAR_ROWS));
+        const int first_kept = std::max(0, std::min(first_reaching(far.top()), first_shown - KEPT_ROWS));
+        const int last_kept = std::min(count - 1, std::max(first_reaching(far.bottom()), last_shown + KEPT_ROWS));
+
+        // Those built before and now far away let go of their pieces. In order down the list,
+        // the rows kept are those lying between the first and the last one kept.
+        const int kept_top = count > 0 ? list_->itemAt(first_kept)->geometry().top() : 0;
+        const int kept_bottom = count > 0 ? list_->itemAt(last_kept)->geometry().bottom() : -1;
         QWidget* focus = QApplication::focusWidget();
-        for (int i = 0; i < list_->count(); ++i) {
-            auto* row = qobject_cast<MenuRow*>(list_->itemAt(i)->widget());
-            if (!row || !row->pieces_deferred()) continue;
+        QList<QPointer<MenuRow>> still_built;
+        for (const QPointer<MenuRow>& row : std::as_const(built_)) {
+            // Rows of an earlier opening are gone from the list, waiting for their deletion.
+            if (!row || !row->has_pieces() || row->parentWidget() != holder) continue;
             const QRect place = row->geometry();
-            const bool rows_near = first_shown >= 0 && i >= first_shown - NEAR_ROWS && i <= last_shown + NEAR_ROWS;
-            const bool rows_kept = first_shown >= 0 && i >= first_shown - KEPT_ROWS && i <= last_shown + KEPT_ROWS;
-            if (rows_near || place.intersects(near))
-                row->build_pieces();
-            else if (!rows_kept && !place.intersects(far) && !(focus && row->isAncestorOf(focus)))
-                row->drop_pieces();
+            const bool kept = place.bottom() >= kept_top && place.top() <= kept_bottom;
+            if (kept || (focus && row->isAncestorOf(focus))) {
+                still_built.append(row);
+                continue;
+            }
+            row->drop_pieces();
+        }
+        built_ = still_built;
+        for (int i = first_near; i <= last_near; ++i) {
+            auto* row = qobject_cast<MenuRow*>(list_->itemAt(i)->widget());
+            if (!row || !row->pieces_deferred() || row->has_pieces()) continue;
+            row->build_pieces();
+            built_.append(row);
         }
     }
 
@@ -582,6 +611,7 @@ private:
     QScrollArea* area_;
     QPointer<QLayout> list_;
     bool asked_ = false;
+    QList<QPointer<MenuRow>> built_;  // the deferred rows that hold their pieces
 };
 
 }  // namespace
