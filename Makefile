@@ -93,14 +93,16 @@ soak: configure
 
 # The whole suite, the fuzz corpora and regressions included, built with ASan and UBSan; any
 # report of either fails it. The checks of shipped files (pictures, desktop files, packages) run
-# in `make test` only: they test data, which a sanitizer does not look at.
+# in `make test` only: they test data, which a sanitizer does not look at. No strict_string_checks:
+# it wants a terminator after the bytes strndup() was told to copy, which xkbcommon's reading of
+# an X11 keymap (the real-window tests) rightly does not give.
 CHECK_BUILD_DIR ?= build-check
 .PHONY: check
 check: deps
 	@cmake -S . -B $(CHECK_BUILD_DIR) -DNOOKERY_SANITIZE=ON -DNOOKERY_BUILD_ART=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(CHECK_BUILD_DIR) -j $(JOBS)
 	@cd $(CHECK_BUILD_DIR) && QT_QPA_PLATFORM=offscreen \
-	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp \
 	  $(CURDIR)/tools/with-test-keyring.sh ctest --output-on-failure -j $(JOBS)
