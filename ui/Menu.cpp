@@ -14,6 +14,7 @@
 
 #include "scripts/Main.h"
 #include "ui/Palette.h"
+#include "ui/Pixels.h"
 #include "ui/Widgets.h"
 
 namespace nookery {
@@ -61,16 +62,9 @@ void destroy_entries(QLayout* layout) {
     }
 }
 
-// How many pixels a widget of the screen covers on the largest view of the screen: the views
-// scale the whole canvas to the window.
-QSize shown_pixels(const QWidget* widget) {
-    double scale = 1.0;
-    const QWidget* top = widget->window();
-    if (const QGraphicsProxyWidget* proxy = top->graphicsProxyWidget(); proxy && proxy->scene())
-        for (const QGraphicsView* view : proxy->scene()->views())
-            scale = std::max(scale, view->transform().m11() * view->devicePixelRatioF());
-    return (QSizeF(widget->size()) * scale).toSize();
-}
+// How many pixels a widget of the screen covers on the largest view of the screen (never fewer
+// than its own size): the views scale the whole canvas to the window.
+QSize shown_pixels(const QWidget* widget) { return (QSizeF(widget->size()) * std::max(1.0, shown_scale(widget))).toSize(); }
 
 // Calls back when a watched view changes size.
 class ResizeWatcher : public QObject {

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QCache>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -32,5 +36,65 @@ QRectF snap_to_pixels(const QTransform& to_device, const QRectF& rect, QSize* pi
 }
 
 bool maps_straight(const QTransform& to_device) { return to_device.type() <= QTransform::TxScale; }
+
+namespace {
+// A box drawn in device pixels: its border never thinner than one pixel of the window, however
+// small the canvas is shown.
+QImage draw_box(const BoxStyle& style, QSize pixels, double scale) {
+    QImage box(pixels, QImage::Format_ARGB32_Premultiplied);
+    box.fill(Qt::transparent);
+    QPainter painter(&box);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const double border = style.border_width > 0 ? std::max(style.border_width * scale, 1.0) : 0.0;
+    const double half = border / 2.0;
+    const QRectF rect = QRectF(QPointF(0, 0), QSizeF(pixels)).adjusted(half, half, -half, -half);
+    QPainterPath path;
+    path.addRoundedRect(rect, style.radius * scale, style.radius * scale);
+    painter.fillPath(path, to_qcolor(style.fill));
+    if (border > 0) {
+        painter.setPen(QPen(to_qcolor(style.border), border));
+        painter.drawPath(path);
+    }
+    return box;
+}
+
+// Boxes of one style and size look alike (every tile of a shelf, every column): each is drawn
+// once and then copied.
+QPixmap box_at(const BoxStyle& style, QSize pixels, double scale) {
+    static QCache<QString, QPixmap> drawn(48 * 1024 * 1024);  // costs in bytes
+    const auto channels = [](Color c) { return QStringLiteral("%1,%2,%3,%4").arg(c.r).arg(c.g).arg(c.b).arg(c.a); };
+    const QString key = QStringLiteral("%1/%2/%3/%4/%5x%6@%7")
+                            .arg(channels(style.fill), channels(style.border))
+                            .arg(style.radius)
+                            .arg(style.border_width)
+                            .arg(pixels.width())
+                            .arg(pixels.height())
+                            .arg(scale);
+    if (const QPixmap* kept = drawn.object(key)) return *kept;
+    const QPixmap made = QPixmap::fromImage(draw_box(style, pixels, scale));
+    const qint64 bytes = qint64(pixels.width()) * pixels.height() * 4;
+    if (bytes < drawn.maxCost()) drawn.insert(key, new QPixmap(made), int(bytes));
+    return made;
+}
+
+}  // namespace
+
+void paint_box(QPainter& painter, const QRectF& area, const BoxStyle& style) {
+    const QTransform to_device = painter.deviceTransform();
+    if (!maps_straight(to_device)) {  // rotated or sheared: drawn in place
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        QPainterPath path;
+        path.addRoundedRect(area, style.radius, style.radius);
+        painter.fillPath(path, to_qcolor(style.fill));
+        painter.restore();
+        return;
+    }
+    QSize pixels;
+    const QRectF place = snap_to_pixels(to_device, area, &pixels);
+    if (pixels.isEmpty()) return;
+    const QPixmap box = box_at(style, pixels, std::hypot(to_device.m11(), to_device.m12()));
+    painter.drawPixmap(place, box, QRectF(box.rect()));
+}
 
 }  // namespace nookery

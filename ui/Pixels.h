@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QTransform>
 
+#include "ui/Style.h"
+
 class QPainter;
 class QWidget;
 
@@ -22,5 +24,10 @@ QRectF snap_to_pixels(const QTransform& to_device, const QRectF& rect, QSize* pi
 
 // The painter maps straight to the device, with no rotation or shear, so snapping applies.
 bool maps_straight(const QTransform& to_device);
+
+// A box of the game's style filling the area, its edges on whole device pixels and its border
+// never thinner than one pixel of the window. Boxes of one style and size look alike (every tile
+// of a shelf, every column, every button of a row): each is drawn once and then copied.
+void paint_box(QPainter& painter, const QRectF& area, const BoxStyle& style);
 
 }  // namespace nookery

@@ -1,6 +1,7 @@
 #include "ui/Style.h"
 
 #include "ui/Palette.h"
+#include "ui/Pixels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,24 +30,6 @@ constexpr int BAR_THICKNESS = 8;
 constexpr int BAR_HANDLE_MIN = 32;
 constexpr int BAR_END_MARGIN = 2;
 constexpr int BAR_HANDLE_RADIUS = 3;
-
-void paint_box(QPainter& painter, const QRectF& area, const BoxStyle& style) {
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    // Like every box of the screen, a border never thinner than one pixel of the window.
-    const QTransform to_device = painter.deviceTransform();
-    const double device_scale = std::hypot(to_device.m11(), to_device.m12());
-    const double border = style.border_width > 0 && device_scale > 0
-                              ? std::max<double>(style.border_width, 1.0 / device_scale)
-                              : style.border_width;
-    const double half = border / 2.0;
-    QPainterPath path;
-    path.addRoundedRect(area.adjusted(half, half, -half, -half), style.radius, style.radius);
-    painter.fillPath(path, to_qcolor(style.fill));
-    if (border > 0) {
-        painter.setPen(QPen(to_qcolor(style.border), border));
-        painter.drawPath(path);
-    }
-}
 
 // The look a button shows in its state; pressed wins over hover, as a finger on it is over it too.
 const BoxStyle& box_for_state(const ButtonLooks& looks, QStyle::State state) {
