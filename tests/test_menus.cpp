@@ -297,8 +297,8 @@ TEST_F(MenuTest, PanelsTakeTheTapsThatLandOnThemAndNothingMore) {
     ASSERT_NE(preview_close, nullptr);
     ASSERT_NE(menu_close, nullptr);
     // Both are the toolkit's own buttons, without a look of ours.
-    EXPECT_TRUE(preview_close->styleSheet().isEmpty());
-    EXPECT_TRUE(menu_close->styleSheet().isEmpty());
+    EXPECT_EQ(preview_close->style(), QApplication::style());
+    EXPECT_EQ(menu_close->style(), QApplication::style());
     screen.tap(screen.centre(preview_close));
     EXPECT_FALSE(game.image_preview_panel->isVisible());
     EXPECT_TRUE(game.content_menu_panel->isVisible());
