@@ -416,11 +416,12 @@ TEST_P(AccountTest, ProtectedRoutesAnswer401WithoutAValidToken) {
 class StorageTest : public OnEachStorage<ServerTest> {};
 
 TEST_P(StorageTest, ExpiredSessionAnswers401) {
-  start({"--session-ttl", "1"});
+  // Long enough that a loaded machine still asks within it, right after the sign-up.
+  start({"--session-ttl", "3"});
   const Api client = api();
   const std::string token = client.register_account("brief@example.com", kPassword, "1970-01-01");
   EXPECT_EQ(client.get("/save?app_slug=nookery", token).status, 200);
-  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(4200));
   expect_failure(client.get("/save?app_slug=nookery", token), 401);
   // On the catalog an expired token only means unknown age.
   const Answer packs = client.get("/packs?app=nookery", token);
