@@ -60,9 +60,17 @@ QList<QWidget*> basket_slots(const Main& game) {
     return cells;
 }
 
+// The text of a piece the panel draws.
 QString child_text(QWidget* parent, const QString& name) {
-    auto* label = parent->findChild<QLabel*>(name);
-    return label ? label->text() : QStringLiteral("<none>");
+    const Piece* piece = qobject_cast<Panel*>(parent) ? static_cast<Panel*>(parent)->piece(name) : nullptr;
+    return piece && piece->kind == Piece::Kind::Text ? piece->text : QStringLiteral("<none>");
+}
+
+QList<QRectF> piece_rects(const Panel* panel, const QString& name) {
+    QList<QRectF> rects;
+    for (const Piece& piece : panel->pieces())
+        if (piece.name == name) rects.append(panel->piece_rect(piece));
+    return rects;
 }
 
 void send_mouse(QWidget* target, QEvent::Type type, Qt::MouseButton button) {
@@ -127,9 +135,9 @@ TEST_F(BoardTest, PileDrawsTheLastFiveItemsRisingFromTheBottom) {
 
         // Every column, the empty one too, has its five ledges.
         for (Panel* panel : panels) {
-            const QList<Panel*> ledges = panel->findChildren<Panel*>(QStringLiteral("Ledge"));
+            const QList<QRectF> ledges = piece_rects(panel, QStringLiteral("Ledge"));
             ASSERT_EQ(ledges.size(), 5);
-            for (int i = 0; i < 5; ++i) EXPECT_EQ(ledges[i]->geometry(), QRect(4, 78 + 64 * i, 78, 7));
+            for (int i = 0; i < 5; ++i) EXPECT_EQ(ledges[i], QRectF(4, 78 + 64 * i, 78, 7));
         }
         EXPECT_TRUE(tiles_of(panels[1]).isEmpty());
     }
@@ -158,7 +166,7 @@ TEST_F(BoardTest, NothingOnTheRebuiltBoardCarriesAStyleSheet) {
                 << widget->metaObject()->className() << " " << widget->objectName().toStdString();
         }
     }
-    EXPECT_GT(checked, 150) << "a level-50 board";
+    EXPECT_GT(checked, 60) << "a level-50 board";
 }
 
 // The rows have no fill of their own: what lies behind them shows where no column or bin stands.
@@ -268,7 +276,7 @@ TEST_F(BoardTest, TilesShowTheCategoryPictureOnceItExistsAndEmojiUntilThen) {
     Main& game = board({{item(1, "canned"), item(2, "bread")}});
     QWidget* column = column_panels(game)[0];
     EXPECT_EQ(child_text(tile_with_uid(column, 2), "TileEmoji"), _category_def("bread").emoji);
-    EXPECT_EQ(tile_with_uid(column, 2)->findChild<PictureView*>(), nullptr);
+    EXPECT_EQ(tile_with_uid(column, 2)->piece(QStringLiteral("TilePicture")), nullptr);
     EXPECT_EQ(child_text(game.bin_panels.value("bread"), "BinEmoji"), _category_def("bread").emoji);
     EXPECT_TRUE(game.pantry_item_texture_cache.isEmpty()) << "failed loads are not cached";
 
@@ -277,15 +285,87 @@ TEST_F(BoardTest, TilesShowTheCategoryPictureOnceItExistsAndEmojiUntilThen) {
     game._rebuild_bins_ui();
     flush_deletes();
     column = column_panels(game)[0];
-    auto* picture = tile_with_uid(column, 2)->findChild<PictureView*>(QStringLiteral("TilePicture"));
+    const Piece* picture = tile_with_uid(column, 2)->piece(QStringLiteral("TilePicture"));
     ASSERT_NE(picture, nullptr);
-    EXPECT_EQ(picture->image().size(), QSize(16, 16));
-    EXPECT_EQ(tile_with_uid(column, 2)->findChild<QLabel*>(QStringLiteral("TileEmoji")), nullptr);
+    EXPECT_EQ(picture->picture.size(), QSize(16, 16));
+    // Fitted with its aspect ratio into 0.05-0.95 across and 0.04-0.72 down of 70 x 74, centred.
+    const QRectF fitted = tile_with_uid(column, 2)->piece_rect(*picture);
+    EXPECT_NEAR(fitted.width(), 0.68 * 74, 0.01);
+    EXPECT_NEAR(fitted.height(), 0.68 * 74, 0.01);
+    EXPECT_NEAR(fitted.center().x(), 35, 0.01);
+    EXPECT_NEAR(fitted.center().y(), 0.38 * 74, 0.01);
+    EXPECT_EQ(tile_with_uid(column, 2)->piece(QStringLiteral("TileEmoji")), nullptr);
     EXPECT_EQ(child_text(tile_with_uid(column, 2), "TileLabel"), "Bread");
-    EXPECT_NE(game.bin_panels.value("bread")->findChild<PictureView*>(QStringLiteral("BinIcon")), nullptr);
-    EXPECT_NE(tile_with_uid(column, 1)->findChild<QLabel*>(QStringLiteral("TileEmoji")), nullptr)
-        << "canned still has no picture";
+    EXPECT_NE(game.bin_panels.value("bread")->piece(QStringLiteral("BinIcon")), nullptr);
+    EXPECT_NE(tile_with_uid(column, 1)->piece(QStringLiteral("TileEmoji")), nullptr) << "canned still has no picture";
     EXPECT_EQ(game.pantry_item_texture_cache.keys(), QStringList{"bread"});
+}
+
+// The pieces are drawn by their panel: the picture where it is fitted, the label's text in its
+// band, the bar filled to its ratio and no further, the emoji where there is no picture.
+TEST_F(BoardTest, TilesAndBinsDrawTheirPieces) {
+    write_picture(resource_dir(), "assets/pantry_items/bread.png", {16, 16}, QColor(20, 40, 230));
+    Main& game = board({{item(1, "canned"), item(2, "bread"), item(3, "bread")}}, {"bread", "canned"});
+    game._on_pantry_item_pressed(0);  // bread 1 / 2
+    flush_deletes();
+    auto drawn = [](QWidget* widget) {
+        QImage image(widget->size(), QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        widget->render(&image);
+        return image;
+    };
+    auto dark_pixels = [](const QImage& image, const QRectF& band) {
+        int dark = 0;
+        const QRect area = band.toRect() & image.rect();
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) dark += qGray(image.pixel(x, y)) < 110;
+        return dark;
+    };
+
+    Panel* front = tile_with_uid(column_panels(game)[0], 2);
+    ASSERT_NE(front, nullptr);
+    const QImage tile = drawn(front);
+    const QColor middle = tile.pixelColor(front->piece_rect(*front->piece("TilePicture")).center().toPoint());
+    EXPECT_EQ(middle, QColor(20, 40, 230)) << "the picture, opaque on the front tile";
+    // The label's band below the picture's: its letters, centred, on the cream fill.
+    const QRectF label = front->piece_rect(*front->piece("TileLabel"));
+    const QRectF below(label.left(), 0.74 * 74, label.width(), label.bottom() - 0.74 * 74);
+    EXPECT_GT(dark_pixels(tile, below), 10) << "the label's letters";
+    EXPECT_EQ(dark_pixels(tile, QRectF(below.left(), below.top(), 8, below.height())), 0) << "centred";
+
+    Panel* deep = tile_with_uid(column_panels(game)[0], 1);
+    const QImage deeper = drawn(deep);
+    const QRectF emoji = deep->piece_rect(*deep->piece("TileEmoji"));
+    int coloured = 0;  // the emoji has colours of its own; the deep fill is a plain brown
+    const QColor fill = deeper.pixelColor(2, 37);  // inside the border, beside the emoji
+    const QRect middle_of_emoji = QRectF(emoji.center() - QPointF(10, 10), QSizeF(20, 20)).toRect();
+    for (int y = middle_of_emoji.top(); y <= middle_of_emoji.bottom(); ++y)
+        for (int x = middle_of_emoji.left(); x <= middle_of_emoji.right(); ++x) {
+            const QColor c = deeper.pixelColor(x, y);
+            coloured += std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) +
+                            std::abs(c.blue() - fill.blue()) > 60;
+        }
+    EXPECT_GT(coloured, 20) << "canned has no picture: its emoji is drawn";
+
+    Panel* bin = game.bin_panels.value("bread");
+    ASSERT_NE(bin, nullptr);
+    const QImage bins = drawn(bin);
+    const QRectF bar = piece_rects(bin, "BinBar").value(0);
+    const QColor bread = to_qcolor(_category_def("bread").color);
+    auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 30;
+    };
+    EXPECT_TRUE(near(bins.pixelColor(QPointF(bar.left() + 0.25 * bar.width(), bar.center().y()).toPoint()), bread))
+        << "a quarter along the bar: filled";
+    EXPECT_FALSE(near(bins.pixelColor(QPointF(bar.left() + 0.75 * bar.width(), bar.center().y()).toPoint()), bread))
+        << "three quarters along a half-full bar: not filled";
+    int light = 0;  // the count's cream letters on the brown panel
+    const QRect count = piece_rects(bin, "BinCount").value(0).toRect();
+    for (int y = count.top(); y <= count.bottom(); ++y)
+        for (int x = count.left(); x <= count.right(); ++x) light += qGray(bins.pixel(x, y)) > 180;
+    EXPECT_GT(light, 10) << "the count is drawn";
+    EXPECT_EQ(bins.pixelColor(bin->piece_rect(*bin->piece("BinIcon")).center().toPoint()), QColor(20, 40, 230))
+        << "the bin's icon";
 }
 
 // ---- Bins ----
@@ -302,12 +382,11 @@ TEST_F(BoardTest, BinsStandInCategoryOrderWithTheirCountsAndBars) {
 
     EXPECT_EQ(child_text(bread, "BinCount"), "1 / 2");
     EXPECT_EQ(child_text(bread, "BinName"), "Bread");
-    auto* bread_fill = bread->findChild<Panel*>(QStringLiteral("BinBarFill"));
-    EXPECT_NEAR(bread_fill->width(), 0.76 * 0.5 * 132, 1.0);
+    EXPECT_NEAR(piece_rects(bread, QStringLiteral("BinBarFill")).value(0).width(), 0.76 * 0.5 * 132, 1.0);
 
     // A category that drew no items: "0 / 0", an empty bar, and it stays.
     EXPECT_EQ(child_text(pasta, "BinCount"), "0 / 0");
-    EXPECT_EQ(pasta->findChild<Panel*>(QStringLiteral("BinBarFill"))->width(), 0);
+    EXPECT_EQ(piece_rects(pasta, QStringLiteral("BinBarFill")).value(0).width(), 0);
     EXPECT_GE(pasta->height(), 170);
     EXPECT_EQ(pasta->width(), 132);
     EXPECT_EQ(bread->x(), 0);
@@ -550,7 +629,8 @@ TEST_F(BoardTest, AHeldTileShowsInsideTheBasketRowOnlyWhenDrawnThroughTheScene) 
     Panel* tile = qobject_cast<Panel*>(game.basket_row->layout()->itemAt(0)->widget());
     ASSERT_NE(tile, nullptr);
     EXPECT_GE(tile->height(), 74);
-    EXPECT_TRUE(tile->findChild<QLabel*>(QStringLiteral("TileEmoji"))->isVisible());
+    ASSERT_NE(tile->piece(QStringLiteral("TileEmoji")), nullptr);
+    EXPECT_TRUE(tile->piece_shown(*tile->piece(QStringLiteral("TileEmoji"))));
 
     // The widgets drawn straight and the scene drawn must agree, in the row and below.
     QImage direct(720, 1280, QImage::Format_ARGB32);

@@ -411,7 +411,7 @@ TEST_F(PowerupTest, UndoTakesTheLastItemOfTheFirstOpenBinInCategoryOrder) {
     EXPECT_EQ(powerup_text(game, 3), "Undo (0)");
     EXPECT_EQ(game.streak_count, 2);
     EXPECT_EQ(game.combo_score, 7);
-    EXPECT_EQ(game.bin_panels.value("bread")->findChild<QLabel*>(QStringLiteral("BinCount"))->text(), "1 / 10")
+    EXPECT_EQ(game.bin_panels.value("bread")->piece(QStringLiteral("BinCount"))->text, "1 / 10")
         << "the bins are redrawn";
     EXPECT_EQ(game.pantry_columns[1].size(), 2);
     expect_message(game, "Vacuum returned an item.", 1.4);

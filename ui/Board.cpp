@@ -52,7 +52,7 @@ constexpr Color EMPTY_SLOT_FILL{0.36, 0.23, 0.13, 0.25};
 constexpr Color EMPTY_SLOT_BORDER{0.80, 0.62, 0.36, 0.30};
 
 // Keeps children at fractions of their parent's size, also when the parent is stretched later
-// (a basket tile fills its slot; a bin fills the row's height).
+// (a bin fills the row's height).
 class FractionPlacer : public QObject {
 public:
     explicit FractionPlacer(QWidget* parent) : QObject(parent), parent_(parent) {
@@ -62,19 +62,11 @@ public:
         entries_.append({child, left, right, top, bottom});
         place(entries_.last());
     }
-    // From now on a piece shows only while it lies wholly inside the area that clip gives the
-    // parent.
-    void show_only_inside(QWidget* clip) {
-        clip_ = clip;
-        apply_clip();
-    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != parent_) return false;
-        if (event->type() == QEvent::Resize)
+        if (watched == parent_ && event->type() == QEvent::Resize)
             for (const Entry& entry : entries_) place(entry);
-        if (event->type() == QEvent::Resize || event->type() == QEvent::Move) apply_clip();
         return false;
     }
 
@@ -86,14 +78,7 @@ private:
     void place(const Entry& entry) const {
         if (entry.child) place_fraction(entry.child, parent_->size(), entry.left, entry.right, entry.top, entry.bottom);
     }
-    void apply_clip() const {
-        if (!clip_ || !clip_->isAncestorOf(parent_)) return;  // not placed in the row yet
-        const QRect shown(parent_->mapFrom(clip_, QPoint(0, 0)), clip_->size());
-        for (const Entry& entry : entries_)
-            if (entry.child) entry.child->setVisible(shown.contains(entry.child->geometry()));
-    }
     QWidget* parent_;
-    QPointer<QWidget> clip_;
     QList<Entry> entries_;
 };
 
@@ -113,54 +98,6 @@ protected:
 
 private:
     std::function<void()> on_resize_;
-};
-
-Panel* plain_piece(QWidget* parent, const QString& name, const BoxStyle& style) {
-    auto* piece = new Panel(parent, name);
-    piece->set_box_style(style);
-    piece->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return piece;
-}
-
-// The fonts and text colours of one rebuild, each made once: a font or palette made afresh for
-// every label of every tile is most of what a label costs.
-class TextLooks {
-public:
-    explicit TextLooks(const QWidget* reference) : reference_(reference) {}
-
-    // A label that ignores taps, like every label of the game.
-    QLabel* make(QWidget* parent, const QString& name, const QString& text, int pixel_size, Color color,
-                 Qt::Alignment align = Qt::AlignCenter) {
-        const Entry& look = find(pixel_size, color);
-        auto* label = new QLabel(parent);
-        label->setObjectName(name);
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        label->setAlignment(align);
-        label->setFont(look.font);
-        label->setPalette(look.palette);
-        label->setText(text);
-        return label;
-    }
-
-private:
-    struct Entry {
-        int pixel_size;
-        Color color;
-        QFont font;
-        QPalette palette;
-    };
-    const Entry& find(int pixel_size, Color color) {
-        for (const Entry& entry : entries_)
-            if (entry.pixel_size == pixel_size && entry.color == color) return entry;
-        Entry entry{pixel_size, color, reference_ ? reference_->font() : QApplication::font(),
-                    reference_ ? reference_->palette() : QApplication::palette()};
-        entry.font.setPixelSize(pixel_size);
-        entry.palette.setColor(QPalette::WindowText, to_qcolor(color));
-        entries_.append(entry);
-        return entries_.last();
-    }
-    const QWidget* reference_;
-    QList<Entry> entries_;
 };
 
 // Hidden at once so that nothing of an old build shows or takes a tap before it is gone.
@@ -194,8 +131,9 @@ QImage Main::_get_pantry_item_texture(const QString& category_id) {
 namespace {
 
 // A tile made straight into its holder: a tile made without a parent is a window first, and
-// moving it into the column costs more than making it.
-Panel* build_item_tile(Main& game, TextLooks& looks, const PantryItem& item, bool is_front, bool interactive,
+// moving it into the column costs more than making it. Its picture or emoji and its label are
+// pieces the tile draws.
+Panel* build_item_tile(Main& game, const PantryItem& item, bool is_front, bool interactive,
                        std::function<void()> action, QWidget* parent) {
     auto* tile = new Panel(parent, QStringLiteral("ItemTile"));
     tile->setProperty("item_uid", qlonglong(item.uid));
@@ -207,21 +145,16 @@ Panel* build_item_tile(Main& game, TextLooks& looks, const PantryItem& item, boo
     else
         tile->set_box_style(_make_style(DEEP_TILE_FILL, 11, DEEP_TILE_BORDER, 1));
 
-    auto* placer = new FractionPlacer(tile);
     const QImage picture = game._get_pantry_item_texture(item.category_id);
-    if (!picture.isNull()) {
-        auto* view = new PictureView(PictureView::Mode::Fit, tile, QStringLiteral("TilePicture"));
-        view->set_image(picture);
-        view->set_picture_opacity(is_front ? 1.0 : 0.72);
-        placer->add(view, 0.05, 0.95, 0.04, 0.72);
-    } else {
-        placer->add(looks.make(tile, QStringLiteral("TileEmoji"), item.emoji, is_front ? 30 : 23,
-                               is_front ? FRONT_EMOJI : DEEP_EMOJI),
-                    0.04, 0.96, 0.02, 0.66);
-    }
-    placer->add(looks.make(tile, QStringLiteral("TileLabel"), _category_short_label(item.category_id),
-                           is_front ? 10 : 9, is_front ? FRONT_TILE_LABEL : DEEP_TILE_LABEL),
-                0.04, 0.96, 0.70, 0.97);
+    if (!picture.isNull())
+        tile->add_piece(
+            Piece::picture_at(QStringLiteral("TilePicture"), picture, is_front ? 1.0 : 0.72, 0.05, 0.95, 0.04, 0.72));
+    else
+        tile->add_piece(Piece::text_at(QStringLiteral("TileEmoji"), item.emoji, is_front ? 30 : 23,
+                                       is_front ? FRONT_EMOJI : DEEP_EMOJI, Qt::AlignCenter, 0.04, 0.96, 0.02, 0.66));
+    tile->add_piece(Piece::text_at(QStringLiteral("TileLabel"), _category_short_label(item.category_id),
+                                   is_front ? 10 : 9, is_front ? FRONT_TILE_LABEL : DEEP_TILE_LABEL, Qt::AlignCenter,
+                                   0.04, 0.96, 0.70, 0.97));
 
     if (interactive) {
         tile->setAttribute(Qt::WA_AcceptTouchEvents);
@@ -238,8 +171,7 @@ Panel* build_item_tile(Main& game, TextLooks& looks, const PantryItem& item, boo
 
 Panel* Main::_make_item_tile(const PantryItem& item, bool is_front, bool interactive,
                              std::function<void()> action) {
-    TextLooks looks(pantry_row);
-    return build_item_tile(*this, looks, item, is_front, interactive, std::move(action), nullptr);
+    return build_item_tile(*this, item, is_front, interactive, std::move(action), nullptr);
 }
 
 bool Main::_on_item_tile_input(QEvent* event, const std::function<void()>& action) {
@@ -262,7 +194,6 @@ void Main::_rebuild_pantry_ui() {
     if (!pantry_row) return;
     auto* row = static_cast<QBoxLayout*>(pantry_row->layout());
     clear_layout(row, 1);  // the trailing stretch stays
-    TextLooks looks(pantry_row);
 
     for (std::int64_t c = 0; c < pantry_columns.size(); ++c) {
         auto* panel = new Panel(pantry_row, QStringLiteral("Column"));
@@ -273,8 +204,9 @@ void Main::_rebuild_pantry_ui() {
         // Not mouse-transparent: that would hide the front tile too. Taps on the panel itself
         // go unhandled to the row.
         for (std::int64_t i = 0; i < MAX_VISIBLE_LAYERS; ++i) {
-            Panel* ledge = plain_piece(panel, QStringLiteral("Ledge"), _make_style(LEDGE_FILL, 3, LEDGE_BORDER, 1));
-            ledge->setGeometry(4, int(78 + 64 * i), 78, 7);
+            Piece ledge = Piece::box_at(QStringLiteral("Ledge"), _make_style(LEDGE_FILL, 3, LEDGE_BORDER, 1), 0, 0, 0, 0);
+            ledge.at = QRect(4, int(78 + 64 * i), 78, 7);
+            panel->add_piece(ledge);
         }
         const Column& column = pantry_columns[c];
         const std::int64_t shown = std::min<std::int64_t>(column.size(), MAX_VISIBLE_LAYERS);
@@ -282,7 +214,7 @@ void Main::_rebuild_pantry_ui() {
             const bool front = k == shown - 1;
             std::function<void()> action;
             if (front) action = [this, c] { _on_pantry_item_pressed(c); };
-            Panel* tile = build_item_tile(*this, looks, column[column.size() - shown + k], front,
+            Panel* tile = build_item_tile(*this, column[column.size() - shown + k], front,
                                           front && !level_completed, std::move(action), panel);
             tile->move(int(8 + 2 * k), int(330 - 64 * k));
             tile->show();
@@ -309,7 +241,6 @@ void Main::_rebuild_bins_ui() {
     bin_panels.clear();
 
     const int height = std::max(BIN_MIN_HEIGHT, bins_row->height());
-    TextLooks looks(bins_row);
     for (const QString& id : active_category_ids) {
         const BinState* bin = bin_states.find(id);
         if (!bin || bin->completed) continue;
@@ -318,36 +249,28 @@ void Main::_rebuild_bins_ui() {
         auto* panel = new Panel(bins_row, QStringLiteral("Bin"));
         panel->setProperty("category_id", id);
         panel->resize(BIN_WIDTH, height);
-        auto* placer = new FractionPlacer(panel);
 
-        placer->add(plain_piece(panel, QStringLiteral("BinCrate"), _make_style(CRATE_FILL, 10, CRATE_BORDER, 1)),
-                    0.10, 0.90, 0.05, 0.40);
+        panel->add_piece(
+            Piece::box_at(QStringLiteral("BinCrate"), _make_style(CRATE_FILL, 10, CRATE_BORDER, 1), 0.10, 0.90, 0.05, 0.40));
         const QImage picture = _get_pantry_item_texture(id);
-        if (!picture.isNull()) {
-            auto* icon = new PictureView(PictureView::Mode::Fit, panel, QStringLiteral("BinIcon"));
-            icon->set_image(picture);
-            placer->add(icon, 0.20, 0.80, 0.06, 0.38);
-        } else {
-            placer->add(looks.make(panel, QStringLiteral("BinEmoji"), category.emoji, 30, TEXT_CREAM,
-                                   Qt::AlignHCenter | Qt::AlignTop),
-                        0.05, 0.95, 0.04, 0.34);
-        }
-        placer->add(looks.make(panel, QStringLiteral("BinName"), category.label, 14, TEXT_CREAM,
-                               Qt::AlignHCenter | Qt::AlignTop),
-                    0.04, 0.96, 0.40, 0.52);
-
-        placer->add(plain_piece(panel, QStringLiteral("BinBar"), _make_style(BAR_BACK_FILL, 6, BAR_BACK_BORDER, 1)),
-                    0.12, 0.88, 0.56, 0.63);
+        if (!picture.isNull())
+            panel->add_piece(Piece::picture_at(QStringLiteral("BinIcon"), picture, 1.0, 0.20, 0.80, 0.06, 0.38));
+        else
+            panel->add_piece(Piece::text_at(QStringLiteral("BinEmoji"), category.emoji, 30, TEXT_CREAM,
+                                            Qt::AlignHCenter | Qt::AlignTop, 0.05, 0.95, 0.04, 0.34));
+        panel->add_piece(Piece::text_at(QStringLiteral("BinName"), category.label, 14, TEXT_CREAM,
+                                        Qt::AlignHCenter | Qt::AlignTop, 0.04, 0.96, 0.40, 0.52));
+        panel->add_piece(Piece::box_at(QStringLiteral("BinBar"), _make_style(BAR_BACK_FILL, 6, BAR_BACK_BORDER, 1),
+                                       0.12, 0.88, 0.56, 0.63));
         const double ratio =
             bin->capacity > 0 ? std::clamp(double(bin->filled) / double(bin->capacity), 0.0, 1.0) : 0.0;
-        placer->add(plain_piece(panel, QStringLiteral("BinBarFill"), _make_style(category.color, 6, BAR_FILL_BORDER, 1)),
-                    0.12, 0.12 + 0.76 * ratio, 0.56, 0.63);
+        panel->add_piece(Piece::box_at(QStringLiteral("BinBarFill"), _make_style(category.color, 6, BAR_FILL_BORDER, 1),
+                                       0.12, 0.12 + 0.76 * ratio, 0.56, 0.63));
+        panel->add_piece(Piece::text_at(QStringLiteral("BinCount"),
+                                        QStringLiteral("%1 / %2").arg(bin->filled).arg(bin->capacity), 13, TEXT_CREAM,
+                                        Qt::AlignHCenter | Qt::AlignTop, 0.05, 0.95, 0.64, 0.74));
 
-        placer->add(looks.make(panel, QStringLiteral("BinCount"),
-                               QStringLiteral("%1 / %2").arg(bin->filled).arg(bin->capacity), 13, TEXT_CREAM,
-                               Qt::AlignHCenter | Qt::AlignTop),
-                    0.05, 0.95, 0.64, 0.74);
-
+        auto* placer = new FractionPlacer(panel);
         auto* button = new QPushButton(QStringLiteral("Sort Here"), panel);
         button->setObjectName(QStringLiteral("SortHere"));
         // The size first: the restyle then keeps it, and the font is set once.
@@ -425,27 +348,23 @@ void Main::_rebuild_basket_ui() {
     if (!basket_row) return;
     QLayout* row = basket_row->layout();
     clear_layout(row, 0);
-    TextLooks looks(basket_row);
 
     for (std::int64_t s = 0; s < BASKET_CAPACITY; ++s) {
         QWidget* slot = nullptr;
         if (s < basket_items.size()) {
-            Panel* tile = build_item_tile(*this, looks, basket_items[s], true, !level_completed,
+            Panel* tile = build_item_tile(*this, basket_items[s], true, !level_completed,
                                           [this, s] { _on_basket_item_pressed(s); }, basket_row);
             tile->setProperty("basket_slot", qlonglong(s));
-            // The tile is taller than the row, which cuts its label. Drawn through the scene's
-            // proxy a tile's pieces are not clipped to the row, so the label would show below
-            // the basket: pieces that the row cannot show whole are hidden instead.
-            for (QObject* child : tile->children())
-                if (auto* placer = dynamic_cast<FractionPlacer*>(child)) placer->show_only_inside(basket_row);
+            // The tile is taller than the row, which cuts its label: pieces that the row cannot
+            // show whole are left out rather than cut.
+            tile->show_pieces_only_inside(basket_row);
             slot = tile;
         } else {
             auto* empty = new Panel(basket_row, QStringLiteral("BasketSlot"));
             empty->set_box_style(_make_style(EMPTY_SLOT_FILL, 10, EMPTY_SLOT_BORDER, 1));
             empty->setMinimumSize(68, 58);
-            auto* placer = new FractionPlacer(empty);
-            placer->add(looks.make(empty, QStringLiteral("BasketDash"), QString(QChar(0x2014)), 22, DIM_TEXT), 0, 1,
-                        0, 1);
+            empty->add_piece(Piece::text_at(QStringLiteral("BasketDash"), QString(QChar(0x2014)), 22, DIM_TEXT,
+                                            Qt::AlignCenter, 0, 1, 0, 1));
             slot = empty;
         }
         slot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

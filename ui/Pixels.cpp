@@ -60,16 +60,21 @@ QImage draw_box(const BoxStyle& style, QSize pixels, double scale) {
 
 // Boxes of one style and size look alike (every tile of a shelf, every column): each is drawn
 // once and then copied.
+struct BoxKey {
+    BoxStyle style;
+    QSize pixels;
+    double scale;
+    friend bool operator==(const BoxKey&, const BoxKey&) = default;
+    friend size_t qHash(const BoxKey& key, size_t seed) {
+        const BoxStyle& s = key.style;
+        return qHashMulti(seed, s.fill.r, s.fill.g, s.fill.b, s.fill.a, s.border.r, s.border.g, s.border.b,
+                          s.border.a, s.radius, s.border_width, key.pixels.width(), key.pixels.height(), key.scale);
+    }
+};
+
 QPixmap box_at(const BoxStyle& style, QSize pixels, double scale) {
-    static QCache<QString, QPixmap> drawn(48 * 1024 * 1024);  // costs in bytes
-    const auto channels = [](Color c) { return QStringLiteral("%1,%2,%3,%4").arg(c.r).arg(c.g).arg(c.b).arg(c.a); };
-    const QString key = QStringLiteral("%1/%2/%3/%4/%5x%6@%7")
-                            .arg(channels(style.fill), channels(style.border))
-                            .arg(style.radius)
-                            .arg(style.border_width)
-                            .arg(pixels.width())
-                            .arg(pixels.height())
-                            .arg(scale);
+    static QCache<BoxKey, QPixmap> drawn(48 * 1024 * 1024);  // costs in bytes
+    const BoxKey key{style, pixels, scale};
     if (const QPixmap* kept = drawn.object(key)) return *kept;
     const QPixmap made = QPixmap::fromImage(draw_box(style, pixels, scale));
     const qint64 bytes = qint64(pixels.width()) * pixels.height() * 4;

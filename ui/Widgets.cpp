@@ -40,7 +40,144 @@ void Panel::set_box_style(const BoxStyle& style) {
     update();
 }
 
-void Panel::paintEvent(QPaintEvent* event) { paint_box(this, style_, event->region()); }
+namespace {
+// Where a picture of that size lies fitted into the area, or covering it, centred.
+QRectF fitted(QSizeF source, const QRectF& area, bool cover) {
+    if (source.isEmpty() || area.isEmpty()) return {};
+    const QSizeF target = source.scaled(area.size(), cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+    return QRectF(area.center() - QPointF(target.width() / 2.0, target.height() / 2.0), target);
+}
+
+// The picture resampled once to the pixels it covers, shared by every view showing it at that
+// size (a shelf shows one item picture on many tiles), so that a frame only copies pixels.
+struct PictureKey {
+    qint64 image;
+    QSize pixels;
+    friend bool operator==(const PictureKey&, const PictureKey&) = default;
+    friend size_t qHash(const PictureKey& key, size_t seed) {
+        return qHashMulti(seed, key.image, key.pixels.width(), key.pixels.height());
+    }
+};
+
+QPixmap picture_at(const QImage& image, QSize pixels) {
+    static QCache<PictureKey, QPixmap> shown(64 * 1024 * 1024);  // costs in bytes
+    const PictureKey key{image.cacheKey(), pixels};
+    if (const QPixmap* kept = shown.object(key)) return *kept;
+    const QPixmap made = QPixmap::fromImage(
+        image.size() == pixels ? image : image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    const qint64 bytes = qint64(pixels.width()) * pixels.height() * 4;
+    if (bytes < shown.maxCost()) shown.insert(key, new QPixmap(made), int(bytes));
+    return made;
+}
+
+// Copied pixel for pixel at the window's resolution, from a copy made at that size.
+void paint_picture(QPainter& painter, const QRectF& place, const QImage& image, double opacity) {
+    if (image.isNull() || place.isEmpty()) return;
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    const QTransform to_device = painter.deviceTransform();
+    if (!maps_straight(to_device)) {  // rotated or sheared: let the painter resample
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(place, image);
+    } else {
+        QSize pixels;
+        const QRectF snapped = snap_to_pixels(to_device, place, &pixels);
+        if (!pixels.isEmpty()) {
+            const QPixmap shown = picture_at(image, pixels);
+            painter.drawPixmap(snapped, shown, QRectF(shown.rect()));
+        }
+    }
+    painter.restore();
+}
+
+void paint_text(QPainter& painter, const QRectF& area, const QFont& font, const Piece& piece) {
+    if (piece.text.isEmpty() || area.isEmpty()) return;
+    painter.setFont(font);
+    painter.setPen(to_qcolor(piece.color));
+    // Cut at its area, as a label of that size would be.
+    painter.drawText(area, int(piece.align) | Qt::TextSingleLine, piece.text);
+}
+}  // namespace
+
+Piece Piece::box_at(const QString& name, const BoxStyle& style, double left, double right, double top,
+                    double bottom) {
+    Piece piece;
+    piece.kind = Kind::Box;
+    piece.name = name;
+    piece.box = style;
+    piece.left = left, piece.right = right, piece.top = top, piece.bottom = bottom;
+    return piece;
+}
+
+Piece Piece::picture_at(const QString& name, const QImage& picture, double opacity, double left, double right,
+                        double top, double bottom) {
+    Piece piece = box_at(name, {}, left, right, top, bottom);
+    piece.kind = Kind::Picture;
+    piece.picture = picture;
+    piece.opacity = opacity;
+    return piece;
+}
+
+Piece Piece::text_at(const QString& name, const QString& text, int pixel_size, Color color, Qt::Alignment align,
+                     double left, double right, double top, double bottom) {
+    Piece piece = box_at(name, {}, left, right, top, bottom);
+    piece.kind = Kind::Text;
+    piece.text = text;
+    piece.pixel_size = pixel_size;
+    piece.color = color;
+    piece.align = align;
+    return piece;
+}
+
+void Panel::add_piece(Piece piece) {
+    pieces_.append(std::move(piece));
+    update();
+}
+
+const Piece* Panel::piece(const QString& name) const {
+    for (const Piece& piece : pieces_)
+        if (piece.name == name) return &piece;
+    return nullptr;
+}
+
+QRectF Panel::piece_rect(const Piece& piece) const {
+    if (!piece.at.isNull()) return QRectF(piece.at);
+    const QRectF area(QPointF(width() * piece.left, height() * piece.top),
+                      QPointF(width() * piece.right, height() * piece.bottom));
+    // A picture lies fitted inside its area.
+    return piece.kind == Piece::Kind::Picture ? fitted(piece.picture.size(), area, false) : area;
+}
+
+void Panel::show_pieces_only_inside(QWidget* clip) {
+    clip_ = clip;
+    update();
+}
+
+bool Panel::piece_shown(const Piece& piece) const {
+    if (!clip_ || !clip_->isAncestorOf(this)) return true;  // not placed in it yet
+    const QRectF shown(QPointF(mapFrom(clip_, QPoint(0, 0))), QSizeF(clip_->size()));
+    return shown.contains(piece_rect(piece).toRect());
+}
+
+void Panel::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    // Copied pictures are not always held to the widget's share of its parent when the screen is
+    // drawn through the scene; the paint event's region is.
+    painter.setClipRegion(event->region());
+    paint_box(painter, QRectF(rect()), style_);
+    QFont text_font = font();
+    for (const Piece& piece : pieces_) {
+        if (!piece_shown(piece)) continue;
+        switch (piece.kind) {
+            case Piece::Kind::Box: paint_box(painter, piece_rect(piece), piece.box); break;
+            case Piece::Kind::Picture: paint_picture(painter, piece_rect(piece), piece.picture, piece.opacity); break;
+            case Piece::Kind::Text:
+                if (text_font.pixelSize() != piece.pixel_size) text_font.setPixelSize(piece.pixel_size);
+                paint_text(painter, piece_rect(piece), text_font, piece);
+                break;
+        }
+    }
+}
 
 bool Panel::event(QEvent* event) {
     if (on_input) {
@@ -97,46 +234,16 @@ void PictureView::set_picture_opacity(double opacity) {
 }
 
 QRectF PictureView::picture_rect() const {
-    if (image_.isNull() || width() <= 0 || height() <= 0) return {};
-    const QSizeF source = image_.size();
-    QSizeF target = source.scaled(size(), mode_ == Mode::Fit ? Qt::KeepAspectRatio
-                                                             : Qt::KeepAspectRatioByExpanding);
-    return QRectF(QPointF((width() - target.width()) / 2.0, (height() - target.height()) / 2.0), target);
+    if (image_.isNull()) return {};
+    return fitted(image_.size(), QRectF(rect()), mode_ == Mode::Cover);
 }
-
-namespace {
-// The picture resampled once to the pixels it covers, shared by every view showing it at that
-// size (a shelf shows one item picture on many tiles), so that a frame only copies pixels.
-QPixmap picture_at(const QImage& image, QSize pixels) {
-    static QCache<QString, QPixmap> shown(64 * 1024 * 1024);  // costs in bytes
-    const QString key = QStringLiteral("%1:%2x%3").arg(image.cacheKey()).arg(pixels.width()).arg(pixels.height());
-    if (const QPixmap* kept = shown.object(key)) return *kept;
-    const QPixmap made = QPixmap::fromImage(
-        image.size() == pixels ? image : image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    const qint64 bytes = qint64(pixels.width()) * pixels.height() * 4;
-    if (bytes < shown.maxCost()) shown.insert(key, new QPixmap(made), int(bytes));
-    return made;
-}
-}  // namespace
 
 void PictureView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (fill_.alpha() > 0) painter.fillRect(rect(), fill_);
     if (image_.isNull()) return;
     painter.setClipRegion(event->region());  // the picture may be larger than the view (Cover)
-    painter.setOpacity(opacity_);
-    const QTransform to_device = painter.deviceTransform();
-    if (!maps_straight(to_device)) {  // rotated or sheared: let the painter resample
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        painter.drawImage(picture_rect(), image_);
-        return;
-    }
-    // Copied pixel for pixel at the window's resolution, from a copy made at that size.
-    QSize pixels;
-    const QRectF place = snap_to_pixels(to_device, picture_rect(), &pixels);
-    if (pixels.isEmpty()) return;
-    const QPixmap shown = picture_at(image_, pixels);
-    painter.drawPixmap(place, shown, QRectF(shown.rect()));
+    paint_picture(painter, picture_rect(), image_, opacity_);
 }
 
 WrappedText::WrappedText(const QString& text, QWidget* parent) : QLabel(text, parent) {

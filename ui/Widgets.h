@@ -15,12 +15,50 @@ class QTextLayout;
 
 namespace nookery {
 
+// A piece that a panel draws itself instead of holding it as a widget of its own: a box, a
+// picture fitted with its aspect ratio kept and centred, or a text. A tile or a bin is rebuilt
+// after every tap, and each widget it holds costs far more to make, show and throw away than
+// the few lines that draw it. Pieces ignore taps: a tap anywhere reaches the panel.
+struct Piece {
+    enum class Kind { Box, Picture, Text };
+    Kind kind = Kind::Box;
+    QString name;  // to find it by
+    // Where it lies: at fractions of the panel's width and height (left, top, right, bottom),
+    // so that it follows the panel when stretched; or, when at is set, at that rectangle.
+    double left = 0, top = 0, right = 1, bottom = 1;
+    QRect at;
+    BoxStyle box;
+    QImage picture;
+    double opacity = 1.0;  // the picture's
+    QString text;
+    int pixel_size = 14;
+    Color color = TEXT_CREAM;
+    Qt::Alignment align = Qt::AlignCenter;
+
+    static Piece box_at(const QString& name, const BoxStyle& style, double left, double right, double top,
+                        double bottom);
+    static Piece picture_at(const QString& name, const QImage& picture, double opacity, double left, double right,
+                            double top, double bottom);
+    static Piece text_at(const QString& name, const QString& text, int pixel_size, Color color, Qt::Alignment align,
+                         double left, double right, double top, double bottom);
+};
+
 class Panel : public QWidget {
     Q_OBJECT
 public:
     explicit Panel(QWidget* parent = nullptr, const QString& name = {});
     void set_box_style(const BoxStyle& style);
     const BoxStyle& box_style() const { return style_; }
+
+    // Drawn over the panel's box in the order added.
+    void add_piece(Piece piece);
+    const QList<Piece>& pieces() const { return pieces_; }
+    const Piece* piece(const QString& name) const;  // the first of that name
+    QRectF piece_rect(const Piece& piece) const;     // in the panel's coordinates
+    // From now on a piece is drawn only while it lies wholly inside clip's area (a tile stretched
+    // over a basket slot shorter than itself would show its label below the basket).
+    void show_pieces_only_inside(QWidget* clip);
+    bool piece_shown(const Piece& piece) const;
 
     // Every input event that reaches the panel goes here first when set (tiles use it).
     std::function<bool(QEvent*)> on_input;
@@ -31,6 +69,8 @@ protected:
 
 private:
     BoxStyle style_{};
+    QList<Piece> pieces_;
+    QWidget* clip_ = nullptr;  // an ancestor, so it outlives the panel
 };
 
 class BoxLabel : public QLabel {
