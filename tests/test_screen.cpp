@@ -1,15 +1,19 @@
 // The screen: regions, HUD, messages, the scaled window and the order of queued work.
 #include "tests/TestSupport.h"
 
+#include <cmath>
+
 #include <QGraphicsProxyWidget>
 #include <QMouseEvent>
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 
 #include "platform/GameView.h"
 #include "ui/Fade.h"
+#include "ui/Pixels.h"
 #include "ui/Widgets.h"
 
 using namespace nookery;
@@ -252,6 +256,46 @@ TEST_F(ScreenTest, OnePixelLinesStayAtSmallScales) {
         int top = 0;
         for (int yy = box.top() - 2; yy <= box.top() + 1; ++yy) top += reddish(box.center().x(), yy);
         EXPECT_GE(top, 1);
+    }
+}
+
+// A box covers exactly its rectangle moved to whole device pixels, whatever its size, the scale,
+// the device's pixel ratio and the painter's offset, with its border at the edge.
+TEST(Boxes, CoverTheirSnappedPixelsSmallOrLarge) {
+    struct Case {
+        double side;  // canvas units
+        double scale;
+        double ratio;  // of the device
+    };
+    const Case cases[] = {{100, 1.35, 1}, {300, 1.35, 1}, {300, 0.77, 1}, {150, 1.35, 2}, {400, 1.5, 2}, {600, 0.5, 1}};
+    const Color fill{0, 0, 1, 1};
+    const Color border{1, 0, 0, 1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.side << " at " << c.scale << " on a device of ratio " << c.ratio);
+        const QSize device_pixels(int(std::ceil((c.side + 40) * c.scale * c.ratio)),
+                                  int(std::ceil((c.side + 40) * c.scale * c.ratio)));
+        QImage image(device_pixels, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(c.ratio);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.translate(3.3, 7.6);
+        painter.scale(c.scale, c.scale);
+        const QRectF area(10.2, 5.7, c.side, c.side);
+        const QRect expected = snap_to_pixels(painter.deviceTransform(), area).isEmpty()
+                                   ? QRect()
+                                   : painter.deviceTransform().mapRect(snap_to_pixels(painter.deviceTransform(), area)).toRect();
+        paint_box(painter, area, _make_style(fill, 0, border, 1));
+        painter.end();
+
+        QRect covered;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) != QColor(Qt::black)) covered |= QRect(x, y, 1, 1);
+        EXPECT_EQ(covered, expected);
+        const QPoint middle = expected.center();
+        EXPECT_EQ(image.pixelColor(middle), QColor(0, 0, 255)) << "filled";
+        EXPECT_GT(image.pixelColor(expected.left(), middle.y()).red(), 200) << "the border at the left edge";
+        EXPECT_GT(image.pixelColor(middle.x(), expected.bottom()).red(), 200) << "and at the bottom";
     }
 }
 
