@@ -299,6 +299,38 @@ TEST(Boxes, CoverTheirSnappedPixelsSmallOrLarge) {
     }
 }
 
+// Boxes are put together from the pieces of a small one: they must come out as the box drawn
+// whole would, for every kind of corner, border and scale the screen uses (the smoothing of a
+// long edge drawn whole may round one level differently).
+TEST(Boxes, PutTogetherFromCornersTheyLookAsDrawnWhole) {
+    const Color fill{0.67, 0.54, 0.39, 0.82};
+    const Color border{0.38, 0.24, 0.13, 0.72};
+    const BoxStyle styles[] = {_make_style(fill, 11, border, 1), _make_style(fill, 14, {0.98, 0.88, 0.42, 1}, 3),
+                               _make_style(fill, 0, border, 2), _make_style({0.2, 0.1, 0.05, 0.95}, 22, border, 0),
+                               _make_style(fill, 3, border, 1)};
+    const QSize sizes[] = {{95, 100}, {856, 55}, {178, 277}, {41, 41}, {300, 9}};
+    int compared = 0;
+    for (const BoxStyle& style : styles)
+        for (const double scale : {0.5, 0.77, 1.0, 1.35, 2.0, 2.7})
+            for (const QSize size : sizes) {
+                SCOPED_TRACE(::testing::Message() << "radius " << style.radius << ", border " << style.border_width
+                                                  << ", scale " << scale << ", " << size.width() << "x"
+                                                  << size.height());
+                const QImage whole = box_drawn_whole(style, size, scale);
+                const QImage pieces = box_from_corners(style, size, scale);
+                ASSERT_EQ(pieces.size(), size);
+                int largest = 0;
+                for (int y = 0; y < size.height(); ++y)
+                    for (int x = 0; x < size.width(); ++x) {
+                        const QRgb a = whole.pixel(x, y), b = pieces.pixel(x, y);
+                        if (a == b) continue;
+                        largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                            std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                    }
+                EXPECT_LE(largest, 1);
+            }
+}
+
 TEST_F(ScreenTest, AClickLandsOnTheWidgetDrawnThere) {
     Main& game = make_game();
     game._start_level(1);

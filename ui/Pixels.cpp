@@ -38,26 +38,6 @@ QRectF snap_to_pixels(const QTransform& to_device, const QRectF& rect, QSize* pi
 bool maps_straight(const QTransform& to_device) { return to_device.type() <= QTransform::TxScale; }
 
 namespace {
-// A box drawn in device pixels: its border never thinner than one pixel of the window, however
-// small the canvas is shown.
-QImage draw_box(const BoxStyle& style, QSize pixels, double scale) {
-    QImage box(pixels, QImage::Format_ARGB32_Premultiplied);
-    box.fill(Qt::transparent);
-    QPainter painter(&box);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    const double border = style.border_width > 0 ? std::max(style.border_width * scale, 1.0) : 0.0;
-    const double half = border / 2.0;
-    const QRectF rect = QRectF(QPointF(0, 0), QSizeF(pixels)).adjusted(half, half, -half, -half);
-    QPainterPath path;
-    path.addRoundedRect(rect, style.radius * scale, style.radius * scale);
-    painter.fillPath(path, to_qcolor(style.fill));
-    if (border > 0) {
-        painter.setPen(QPen(to_qcolor(style.border), border));
-        painter.drawPath(path);
-    }
-    return box;
-}
-
 // Boxes of one style and size look alike (every tile of a shelf, every column): each is drawn
 // once and then copied.
 struct BoxKey {
@@ -72,17 +52,73 @@ struct BoxKey {
     }
 };
 
+double border_pixels(const BoxStyle& style, double scale) {
+    return style.border_width > 0 ? std::max(style.border_width * scale, 1.0) : 0.0;
+}
+
+// How far from each edge the rounded corners and their smoothing reach; past it, every row and
+// column of the box repeats.
+int corner_pixels(const BoxStyle& style, double scale) {
+    return int(std::ceil(std::max(style.radius, 0) * scale + border_pixels(style, scale))) + 1;
+}
+
 QPixmap box_at(const BoxStyle& style, QSize pixels, double scale) {
     static QCache<BoxKey, QPixmap> drawn(48 * 1024 * 1024);  // costs in bytes
     const BoxKey key{style, pixels, scale};
     if (const QPixmap* kept = drawn.object(key)) return *kept;
-    const QPixmap made = QPixmap::fromImage(draw_box(style, pixels, scale));
+    const QPixmap made = QPixmap::fromImage(box_from_corners(style, pixels, scale));
     const qint64 bytes = qint64(pixels.width()) * pixels.height() * 4;
     if (bytes < drawn.maxCost()) drawn.insert(key, new QPixmap(made), int(bytes));
     return made;
 }
 
 }  // namespace
+
+QImage box_drawn_whole(const BoxStyle& style, QSize pixels, double scale) {
+    QImage box(pixels, QImage::Format_ARGB32_Premultiplied);
+    box.fill(Qt::transparent);
+    QPainter painter(&box);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const double border = border_pixels(style, scale);
+    const double half = border / 2.0;
+    const QRectF rect = QRectF(QPointF(0, 0), QSizeF(pixels)).adjusted(half, half, -half, -half);
+    QPainterPath path;
+    path.addRoundedRect(rect, style.radius * scale, style.radius * scale);
+    painter.fillPath(path, to_qcolor(style.fill));
+    if (border > 0) {
+        painter.setPen(QPen(to_qcolor(style.border), border));
+        painter.drawPath(path);
+    }
+    return box;
+}
+
+QImage box_from_corners(const BoxStyle& style, QSize pixels, double scale) {
+    const int c = corner_pixels(style, scale);
+    const int side = 2 * c + 1;
+    const int w = pixels.width();
+    const int h = pixels.height();
+    if (w <= side || h <= side) return box_drawn_whole(style, pixels, scale);
+    static QCache<BoxKey, QImage> smallest(4 * 1024 * 1024);  // costs in bytes
+    const BoxKey key{style, {side, side}, scale};
+    QImage* small = smallest.object(key);
+    if (!small) {
+        small = new QImage(box_drawn_whole(style, {side, side}, scale));
+        if (!smallest.insert(key, small, side * side * 4)) return box_drawn_whole(style, pixels, scale);
+    }
+    // Each row is a row of the small box: its own near the top and the bottom, its middle one
+    // between; within a row, the middle pixel repeats between the two ends.
+    QImage box(pixels, QImage::Format_ARGB32_Premultiplied);
+    const int far = side - c;  // where the small box's far corners begin
+    for (int y = 0; y < h; ++y) {
+        const int from = y < c ? y : (y >= h - c ? y - (h - side) : c);
+        const auto* source = reinterpret_cast<const quint32*>(small->constScanLine(from));
+        auto* row = reinterpret_cast<quint32*>(box.scanLine(y));
+        std::copy_n(source, c, row);
+        std::fill_n(row + c, w - 2 * c, source[c]);
+        std::copy_n(source + far, c, row + w - c);
+    }
+    return box;
+}
 
 void paint_box(QPainter& painter, const QRectF& area, const BoxStyle& style) {
     const QTransform to_device = painter.deviceTransform();

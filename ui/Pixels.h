@@ -2,6 +2,7 @@
 // Drawing at the window's own pixels. The screen is laid out in canvas units and shown through a
 // scaled view; what must stay crisp or seamless (edges of boxes, strips, pictures) is put on whole
 // device pixels, and what is costly to draw is drawn once per size and then only copied.
+#include <QImage>
 #include <QRect>
 #include <QTransform>
 
@@ -29,5 +30,12 @@ bool maps_straight(const QTransform& to_device);
 // never thinner than one pixel of the window. Boxes of one style and size look alike (every tile
 // of a shelf, every column, every button of a row): each is drawn once and then copied.
 void paint_box(QPainter& painter, const QRectF& area, const BoxStyle& style);
+
+// A box of the style at that size in device pixels, drawn whole; and the same box put together
+// from the corners, edges and middle of the smallest box of its style, which is how boxes are
+// made for copying (drawing a rounded box whole costs far more than copying pixels, and the
+// first frame of a screen needs dozens of sizes of them).
+QImage box_drawn_whole(const BoxStyle& style, QSize pixels, double scale);
+QImage box_from_corners(const BoxStyle& style, QSize pixels, double scale);
 
 }  // namespace nookery
