@@ -152,6 +152,8 @@ Panel* build_item_tile(Main& game, const PantryItem& item, bool is_front, bool i
     else
         tile->add_piece(Piece::text_at(QStringLiteral("TileEmoji"), item.emoji, is_front ? 30 : 23,
                                        is_front ? FRONT_EMOJI : DEEP_EMOJI, Qt::AlignCenter, 0.04, 0.96, 0.02, 0.66));
+    // Its pieces are no widgets: the label's text names the tile to assistive tools.
+    tile->setAccessibleName(_category_short_label(item.category_id));
     tile->add_piece(Piece::text_at(QStringLiteral("TileLabel"), _category_short_label(item.category_id),
                                    is_front ? 10 : 9, is_front ? FRONT_TILE_LABEL : DEEP_TILE_LABEL, Qt::AlignCenter,
                                    0.04, 0.96, 0.70, 0.97));
@@ -266,9 +268,10 @@ void Main::_rebuild_bins_ui() {
             bin->capacity > 0 ? std::clamp(double(bin->filled) / double(bin->capacity), 0.0, 1.0) : 0.0;
         panel->add_piece(Piece::box_at(QStringLiteral("BinBarFill"), _make_style(category.color, 6, BAR_FILL_BORDER, 1),
                                        0.12, 0.12 + 0.76 * ratio, 0.56, 0.63));
-        panel->add_piece(Piece::text_at(QStringLiteral("BinCount"),
-                                        QStringLiteral("%1 / %2").arg(bin->filled).arg(bin->capacity), 13, TEXT_CREAM,
+        const QString count = QStringLiteral("%1 / %2").arg(bin->filled).arg(bin->capacity);
+        panel->add_piece(Piece::text_at(QStringLiteral("BinCount"), count, 13, TEXT_CREAM,
                                         Qt::AlignHCenter | Qt::AlignTop, 0.05, 0.95, 0.64, 0.74));
+        panel->setAccessibleName(category.label + ' ' + count);
 
         auto* placer = new FractionPlacer(panel);
         auto* button = new QPushButton(QStringLiteral("Sort Here"), panel);
