@@ -125,6 +125,27 @@ QImage title_crop(Main& game, double scale, const QString& title) {
                             qRound(line.height() * scale)));
 }
 
+// The HUD and the upper tiles of the first three shelves at level 1, as windows of 720, 972 and
+// 1440 pixels across show them (scales 1, 1.35 and 2), saved as hud-<width>.png and
+// tiles-<width>.png: the crops the README's sharpness pictures are made of.
+void save_screen_crops(const QString& folder) {
+    Game game(true);
+    game->_start_level(1, true);
+    finish_animations(*game);
+    settle();
+    const QRectF hud = canvas_rect(*game, game->title_label->parentWidget());
+    const QRectF first_column = canvas_rect(*game, game->pantry_row->findChild<QWidget*>(QStringLiteral("Column")));
+    const QRectF tiles(first_column.topLeft() + QPointF(0, 60), QSizeF(260, 200));
+    for (const double scale : {1.0, 1.35, 2.0}) {
+        const QSize size(qRound(CANVAS_WIDTH * scale), qRound(CANVAS_HEIGHT * scale));
+        auto view = show_window(*game, size);
+        const QImage shown = window_pixels(view.get());
+        for (const auto& [name, area] : {std::pair{"hud", hud}, std::pair{"tiles", tiles}})
+            shown.copy(canvas_to_window(area, QSizeF(size), scale).toRect())
+                .save(QStringLiteral("%1/%2-%3.png").arg(folder, QLatin1String(name)).arg(size.width()));
+    }
+}
+
 void BM_GlyphSharpness(benchmark::State& state) {
     const double scale = double(state.range(0)) / 100.0;
     Game game(false);
@@ -157,6 +178,7 @@ void BM_GlyphSharpness(benchmark::State& state) {
             QDir().mkpath(shots);
             crops[1][0].save(QStringLiteral("%1/title_%2.png").arg(shots).arg(state.range(0)));
             resampled[0].save(QStringLiteral("%1/title_%2_resampled.png").arg(shots).arg(state.range(0)));
+            if (state.range(0) == 150) save_screen_crops(shots);
         }
     }
     const double ratio = scaled > 0 ? drawn / scaled : 0;
