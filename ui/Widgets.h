@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QWidget>
 
 class QLayout;
@@ -70,7 +71,7 @@ protected:
 private:
     BoxStyle style_{};
     QList<Piece> pieces_;
-    QWidget* clip_ = nullptr;  // an ancestor, so it outlives the panel
+    QPointer<QWidget> clip_;
 };
 
 class BoxLabel : public QLabel {
