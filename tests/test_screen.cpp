@@ -309,7 +309,6 @@ TEST(Boxes, PutTogetherFromCornersTheyLookAsDrawnWhole) {
                                _make_style(fill, 0, border, 2), _make_style({0.2, 0.1, 0.05, 0.95}, 22, border, 0),
                                _make_style(fill, 3, border, 1)};
     const QSize sizes[] = {{95, 100}, {856, 55}, {178, 277}, {41, 41}, {300, 9}};
-    int compared = 0;
     for (const BoxStyle& style : styles)
         for (const double scale : {0.5, 0.77, 1.0, 1.35, 2.0, 2.7})
             for (const QSize size : sizes) {

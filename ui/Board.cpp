@@ -153,10 +153,11 @@ Panel* build_item_tile(Main& game, const PantryItem& item, bool is_front, bool i
         tile->add_piece(Piece::text_at(QStringLiteral("TileEmoji"), item.emoji, is_front ? 30 : 23,
                                        is_front ? FRONT_EMOJI : DEEP_EMOJI, Qt::AlignCenter, 0.04, 0.96, 0.02, 0.66));
     // Its pieces are no widgets: the label's text names the tile to assistive tools.
-    tile->setAccessibleName(_category_short_label(item.category_id));
-    tile->add_piece(Piece::text_at(QStringLiteral("TileLabel"), _category_short_label(item.category_id),
-                                   is_front ? 10 : 9, is_front ? FRONT_TILE_LABEL : DEEP_TILE_LABEL, Qt::AlignCenter,
-                                   0.04, 0.96, 0.70, 0.97));
+    const QString label = _category_short_label(item.category_id);
+    tile->setAccessibleName(label);
+    tile->add_piece(Piece::text_at(QStringLiteral("TileLabel"), label, is_front ? 10 : 9,
+                                   is_front ? FRONT_TILE_LABEL : DEEP_TILE_LABEL, Qt::AlignCenter, 0.04, 0.96, 0.70,
+                                   0.97));
 
     if (interactive) {
         tile->setAttribute(Qt::WA_AcceptTouchEvents);
@@ -205,11 +206,9 @@ void Main::_rebuild_pantry_ui() {
         panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
         // Not mouse-transparent: that would hide the front tile too. Taps on the panel itself
         // go unhandled to the row.
-        for (std::int64_t i = 0; i < MAX_VISIBLE_LAYERS; ++i) {
-            Piece ledge = Piece::box_at(QStringLiteral("Ledge"), _make_style(LEDGE_FILL, 3, LEDGE_BORDER, 1), 0, 0, 0, 0);
-            ledge.at = QRect(4, int(78 + 64 * i), 78, 7);
-            panel->add_piece(ledge);
-        }
+        for (std::int64_t i = 0; i < MAX_VISIBLE_LAYERS; ++i)
+            panel->add_piece(Piece::box_in(QStringLiteral("Ledge"), _make_style(LEDGE_FILL, 3, LEDGE_BORDER, 1),
+                                           QRect(4, int(78 + 64 * i), 78, 7)));
         const Column& column = pantry_columns[c];
         const std::int64_t shown = std::min<std::int64_t>(column.size(), MAX_VISIBLE_LAYERS);
         for (std::int64_t k = 0; k < shown; ++k) {

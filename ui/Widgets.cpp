@@ -109,6 +109,12 @@ Piece Piece::box_at(const QString& name, const BoxStyle& style, double left, dou
     return piece;
 }
 
+Piece Piece::box_in(const QString& name, const BoxStyle& style, const QRect& at) {
+    Piece piece = box_at(name, style, 0, 0, 0, 0);
+    piece.at = at;
+    return piece;
+}
+
 Piece Piece::picture_at(const QString& name, const QImage& picture, double opacity, double left, double right,
                         double top, double bottom) {
     Piece piece = box_at(name, {}, left, right, top, bottom);

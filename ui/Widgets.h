@@ -38,6 +38,7 @@ struct Piece {
 
     static Piece box_at(const QString& name, const BoxStyle& style, double left, double right, double top,
                         double bottom);
+    static Piece box_in(const QString& name, const BoxStyle& style, const QRect& at);
     static Piece picture_at(const QString& name, const QImage& picture, double opacity, double left, double right,
                             double top, double bottom);
     static Piece text_at(const QString& name, const QString& text, int pixel_size, Color color, Qt::Alignment align,
