@@ -11,6 +11,7 @@
 #include "platform/FrameLoop.h"
 #include "platform/GameView.h"
 #include "platform/InstanceLock.h"
+#include "platform/Preload.h"
 #include "platform/QuitSignals.h"
 #include "platform/Settings.h"
 #include "platform/WindowState.h"
@@ -19,6 +20,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    nookery::preload_in_background();
     QApplication::setApplicationName(QStringLiteral("nookery"));
     QApplication::setApplicationDisplayName(nookery::QB_APP_LABEL);
     QApplication::setApplicationVersion(QStringLiteral(NOOKERY_VERSION));
