@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -195,6 +196,56 @@ void BM_EveryThumbnailOfLargePhotos(benchmark::State& state) {
     state.counters["photo_bytes"] = double(QFileInfo(gallery.file(gallery.paths().first())).size());
 }
 BENCHMARK(BM_EveryThumbnailOfLargePhotos)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The player's way to a gallery of 200 photos: each saved with Save Image on its cleared level,
+// which has a worker make its thumbnail then. A later run asks for every thumbnail, as when the
+// player scrolls the whole gallery: each is read from the cache folder.
+void BM_EveryThumbnailOfSavedLargePhotos(benchmark::State& state) {
+    const Gallery gallery(200, true);
+    {
+        auto game = gallery.game();
+        game->saved_gallery_paths.clear();
+        for (const QString& path : gallery.paths()) {
+            game->current_level_image_path = path;
+            game->_on_save_current_image_pressed();
+        }
+        game->gallery_thumbnails->wait_until_idle();
+        if (game->saved_gallery_paths.size() != gallery.paths().size()) state.SkipWithError("a picture was not saved");
+    }
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/thumbnails";
+    QObject receiver;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ThumbnailLoader loader(cache);
+        loader.set_max_threads(int(state.range(0)));
+        state.ResumeTiming();
+        int delivered = 0;
+        for (const QString& path : gallery.paths())
+            loader.request(gallery.file(path), {76, 124}, &receiver, [&](const QImage& image) { delivered += !image.isNull(); });
+        loader.wait_until_idle();
+        if (delivered != gallery.paths().size()) state.SkipWithError("a thumbnail is missing");
+        if (loader.pictures_decoded() != 0) state.SkipWithError("a picture was decoded again");
+    }
+}
+BENCHMARK(BM_EveryThumbnailOfSavedLargePhotos)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// What one Save Image press on a large photo's level costs the main thread, the progress write
+// included; the thumbnail is made on a worker.
+void BM_SaveImageOfLargePhoto(benchmark::State& state) {
+    const Gallery gallery(200, true);
+    auto game = gallery.game();
+    game->saved_gallery_paths.clear();
+    int next = 0;
+    for (auto _ : state) {
+        game->current_level_image_path = gallery.paths()[next++ % gallery.paths().size()];
+        game->_on_save_current_image_pressed();
+        state.PauseTiming();
+        game->gallery_thumbnails->wait_until_idle();
+        if (next % gallery.paths().size() == 0) game->saved_gallery_paths.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SaveImageOfLargePhoto)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 
 // The same gallery opened again in a new run: every thumbnail from the cache folder.
 void BM_GalleryReopenLargePhotosFromCache(benchmark::State& state) {

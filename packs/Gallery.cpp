@@ -214,6 +214,9 @@ void Main::_on_save_current_image_pressed() {
         return;
     }
     saved_gallery_paths.append(current_level_image_path);
+    // The gallery will want its thumbnail: a large photo's takes a worker tens of milliseconds
+    // to decode, which is better spent now than when a long gallery is opened or scrolled.
+    thumbnails_of(*this).prepare(settings.dirs.resolve(current_level_image_path), thumbnail_area().size());
     _save_progress();
     _update_save_image_button();
     _show_message(QStringLiteral("Image saved to gallery."), 1.5);

@@ -130,6 +130,11 @@ void ThumbnailLoader::request(const QString& file, QSize bound, QObject* receive
         start(key, source);
 }
 
+void ThumbnailLoader::prepare(const QString& file, QSize bound) {
+    if (thumbnail_source(file, bound).bytes <= SMALL_FILE_BYTES) return;
+    request(file, bound, this, [](const QImage&) {});
+}
+
 void ThumbnailLoader::start(const QString& key, const ThumbnailSource& source) {
     const QPointer<ThumbnailLoader> self(this);
     pool_.start([self, key, source, cache_dir = cache_dir_, counter = &decoded_] {

@@ -622,6 +622,33 @@ TEST_F(GalleryThumbnailsTest, LargePicturesArriveLaterAndASecondOpeningDecodesNo
     for (PictureView* view : thumbnails(third)) EXPECT_FALSE(view->image().isNull());
 }
 
+TEST_F(GalleryThumbnailsTest, SaveImageMakesTheThumbnailBeforeTheGalleryAsksForIt) {
+    const QString large = write_large_picture(resource_dir(), "image_packs/default/large.png", 5);
+    write_picture(resource_dir(), "image_packs/default/small.png");
+    {
+        Main& game = make_game();
+        game._scan_background_images();
+        if (!game.save_image_button) game.save_image_button = _make_button("Save Image", game.root_control);
+        for (const QString& path : {large, QStringLiteral("res://image_packs/default/small.png")}) {
+            game.current_level_image_path = path;
+            game._on_save_current_image_pressed();
+        }
+        ASSERT_EQ(game.saved_gallery_paths.size(), 2);
+        ASSERT_NE(game.gallery_thumbnails, nullptr);
+        EXPECT_EQ(game.gallery_thumbnails->waiting(), 1);  // the large one only
+        game.gallery_thumbnails->wait_until_idle();
+        EXPECT_EQ(game.gallery_thumbnails->pictures_decoded(), 1);
+    }
+    // A later run opens the gallery and finds the large picture's thumbnail made.
+    Main& later = make_game();
+    later.saved_gallery_paths = {large};
+    later._show_gallery_menu();
+    later.gallery_thumbnails->wait_until_idle();
+    EXPECT_EQ(later.gallery_thumbnails->pictures_decoded(), 0);
+    ASSERT_EQ(thumbnails(later).size(), 1);
+    EXPECT_FALSE(thumbnails(later)[0]->image().isNull());
+}
+
 TEST_F(GalleryThumbnailsTest, AThumbnailArrivingAfterItsRowIsGoneIsSkipped) {
     const QString path = write_large_picture(resource_dir(), "image_packs/default/late.png", 4);
     Main& game = make_game();
