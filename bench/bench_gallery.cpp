@@ -174,23 +174,29 @@ void BM_GalleryOpenLargePhotos(benchmark::State& state) {
 }
 BENCHMARK(BM_GalleryOpenLargePhotos)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+// Asks for the thumbnail of every picture of the gallery, at the frame's size, and waits until
+// each is delivered; gives how many came.
+qsizetype ask_for_every_thumbnail(const Gallery& gallery, ThumbnailLoader& loader) {
+    QObject receiver;
+    qsizetype delivered = 0;
+    for (const QString& path : gallery.paths())
+        loader.request(gallery.file(path), {76, 124}, &receiver, [&](const QImage& image) { delivered += !image.isNull(); });
+    loader.wait_until_idle();
+    return delivered;
+}
+
 // Every thumbnail of the 200 photos with nothing cached, on `threads` decoding threads, as when
 // the player scrolls the whole gallery: the decoding and the cache writes.
 void BM_EveryThumbnailOfLargePhotos(benchmark::State& state) {
     const Gallery gallery(200, true);
     const QString cache = QDir::tempPath() + "/nookery-bench-thumbnails";
-    QObject receiver;
     for (auto _ : state) {
         state.PauseTiming();
         QDir(cache).removeRecursively();
         ThumbnailLoader loader(cache);
         loader.set_max_threads(int(state.range(0)));
         state.ResumeTiming();
-        int delivered = 0;
-        for (const QString& path : gallery.paths())
-            loader.request(gallery.file(path), {76, 124}, &receiver, [&](const QImage& image) { delivered += !image.isNull(); });
-        loader.wait_until_idle();
-        if (delivered != gallery.paths().size()) state.SkipWithError("a thumbnail is missing");
+        if (ask_for_every_thumbnail(gallery, loader) != gallery.paths().size()) state.SkipWithError("a thumbnail is missing");
     }
     QDir(cache).removeRecursively();
     state.counters["photo_bytes"] = double(QFileInfo(gallery.file(gallery.paths().first())).size());
@@ -213,17 +219,12 @@ void BM_EveryThumbnailOfSavedLargePhotos(benchmark::State& state) {
         if (game->saved_gallery_paths.size() != gallery.paths().size()) state.SkipWithError("a picture was not saved");
     }
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/thumbnails";
-    QObject receiver;
     for (auto _ : state) {
         state.PauseTiming();
         ThumbnailLoader loader(cache);
         loader.set_max_threads(int(state.range(0)));
         state.ResumeTiming();
-        int delivered = 0;
-        for (const QString& path : gallery.paths())
-            loader.request(gallery.file(path), {76, 124}, &receiver, [&](const QImage& image) { delivered += !image.isNull(); });
-        loader.wait_until_idle();
-        if (delivered != gallery.paths().size()) state.SkipWithError("a thumbnail is missing");
+        if (ask_for_every_thumbnail(gallery, loader) != gallery.paths().size()) state.SkipWithError("a thumbnail is missing");
         if (loader.pictures_decoded() != 0) state.SkipWithError("a picture was decoded again");
     }
 }
