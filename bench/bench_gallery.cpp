@@ -102,6 +102,16 @@ public:
         game->saved_gallery_paths = paths_;
         return game;
     }
+    // The same with its gallery's thumbnails decoded on `threads` threads from the first one on:
+    // a gallery of one missing picture, shown once, makes the game's loader to set them on.
+    std::unique_ptr<Main> game_decoding_on(int threads) const {
+        auto made = game();
+        made->saved_gallery_paths = {QStringLiteral("res://image_packs/default/missing.png")};
+        made->_show_gallery_menu();
+        made->gallery_thumbnails->set_max_threads(threads);
+        made->saved_gallery_paths = paths_;
+        return made;
+    }
     void forget_cache() const { QDir(dir_.path() + "/cache").removeRecursively(); }
     QString file(const QString& path) const { return dir_.path() + '/' + path.mid(QStringLiteral("res://").size()); }
     const QStringList& paths() const { return paths_; }
@@ -156,12 +166,11 @@ void BM_GalleryOpenLargePhotos(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         gallery.forget_cache();
-        auto game = gallery.game();
+        auto game = gallery.game_decoding_on(int(state.range(0)));
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
         game->_show_gallery_menu();
-        game->gallery_thumbnails->set_max_threads(int(state.range(0)));
         settle_and_draw(*game);
         menu_ms = double(timer.nsecsElapsed()) / 1e6;
         game->gallery_thumbnails->wait_until_idle();
@@ -173,6 +182,31 @@ void BM_GalleryOpenLargePhotos(benchmark::State& state) {
     state.counters["menu_ms"] = menu_ms;
 }
 BENCHMARK(BM_GalleryOpenLargePhotos)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// 200 large photos with nothing cached, the gallery open and its first thumbnails in: the player
+// jumps to the end of the list. How long until the rows now in view show their thumbnails.
+void BM_GalleryJumpToEndLargePhotos(benchmark::State& state) {
+    const Gallery gallery(200, true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        gallery.forget_cache();
+        auto game = gallery.game_decoding_on(int(state.range(0)));
+        game->_show_gallery_menu();
+        settle_and_draw(*game);
+        game->gallery_thumbnails->wait_until_idle();
+        const int decoded_before = game->gallery_thumbnails->pictures_decoded();
+        QScrollBar* bar = game->content_menu_scroll->verticalScrollBar();
+        state.ResumeTiming();
+        bar->setValue(bar->maximum());
+        settle_and_draw(*game);
+        game->gallery_thumbnails->wait_until_idle();
+        state.PauseTiming();
+        state.counters["decoded_at_the_end"] = double(game->gallery_thumbnails->pictures_decoded() - decoded_before);
+        game.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_GalleryJumpToEndLargePhotos)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Asks for the thumbnail of every picture of the gallery, at the frame's size, and waits until
 // each is delivered; gives how many came.
