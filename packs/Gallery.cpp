@@ -214,8 +214,8 @@ void Main::_on_save_current_image_pressed() {
         return;
     }
     saved_gallery_paths.append(current_level_image_path);
-    // The gallery will want its thumbnail: a large photo's takes a worker tens of milliseconds
-    // to decode, which is better spent now than when a long gallery is opened or scrolled.
+    // The gallery will want its thumbnail: a large photo or a scene takes a worker tens of
+    // milliseconds to decode, better spent now than when a long gallery is opened or scrolled.
     thumbnails_of(*this).prepare(settings.dirs.resolve(current_level_image_path), thumbnail_area().size());
     _save_progress();
     _update_save_image_button();

@@ -131,8 +131,13 @@ void ThumbnailLoader::request(const QString& file, QSize bound, QObject* receive
 }
 
 void ThumbnailLoader::prepare(const QString& file, QSize bound) {
-    if (thumbnail_source(file, bound).bytes <= SMALL_FILE_BYTES) return;
-    request(file, bound, this, [](const QImage&) {});
+    const ThumbnailSource source = thumbnail_source(file, bound);
+    if (source.file.isEmpty() || bound.isEmpty()) return;
+    const QString key = thumbnail_key(source);
+    if (memory_.contains(key) || pending_.contains(key)) return;
+    // Nobody waits for it yet: even a small file is made on a worker.
+    pending_.insert(key, {});
+    start(key, source);
 }
 
 void ThumbnailLoader::start(const QString& key, const ThumbnailSource& source) {

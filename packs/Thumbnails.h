@@ -44,8 +44,8 @@ public:
     // deliver runs on this thread: at once when the thumbnail is in memory, otherwise once it
     // is ready, and never after receiver is gone. A null image means it cannot be read.
     void request(const QString& file, QSize bound, QObject* receiver, Delivery deliver);
-    // Makes a large picture's thumbnail in the background for a row yet to come, so that the
-    // gallery finds it made, in memory and in the cache folder. A small one is left to its row.
+    // Makes a picture's thumbnail on a worker for a row yet to come, so that the gallery finds it
+    // made: in memory, and in the cache folder when it is smaller than the picture.
     void prepare(const QString& file, QSize bound);
     // Small files asked for since the last call are decoded now, side by side, and delivered
     // before this returns: a picture that costs less than a frame shows with its row.

@@ -635,18 +635,24 @@ TEST_F(GalleryThumbnailsTest, SaveImageMakesTheThumbnailBeforeTheGalleryAsksForI
         }
         ASSERT_EQ(game.saved_gallery_paths.size(), 2);
         ASSERT_NE(game.gallery_thumbnails, nullptr);
-        EXPECT_EQ(game.gallery_thumbnails->waiting(), 1);  // the large one only
+        EXPECT_EQ(game.gallery_thumbnails->waiting(), 2);
         game.gallery_thumbnails->wait_until_idle();
-        EXPECT_EQ(game.gallery_thumbnails->pictures_decoded(), 1);
+        EXPECT_EQ(game.gallery_thumbnails->pictures_decoded(), 2);
+        // This run's gallery shows both from memory.
+        game._show_gallery_menu();
+        ASSERT_EQ(thumbnails(game).size(), 2);
+        for (PictureView* view : thumbnails(game)) EXPECT_FALSE(view->image().isNull());
+        EXPECT_EQ(game.gallery_thumbnails->pictures_decoded(), 2);
     }
-    // A later run opens the gallery and finds the large picture's thumbnail made.
+    // A later run finds the large picture's thumbnail in the cache folder; the small picture,
+    // as small as its thumbnail, is read again, as fast as a copy would be.
     Main& later = make_game();
-    later.saved_gallery_paths = {large};
+    later.saved_gallery_paths = {large, QStringLiteral("res://image_packs/default/small.png")};
     later._show_gallery_menu();
     later.gallery_thumbnails->wait_until_idle();
-    EXPECT_EQ(later.gallery_thumbnails->pictures_decoded(), 0);
-    ASSERT_EQ(thumbnails(later).size(), 1);
-    EXPECT_FALSE(thumbnails(later)[0]->image().isNull());
+    EXPECT_EQ(later.gallery_thumbnails->pictures_decoded(), 1);
+    ASSERT_EQ(thumbnails(later).size(), 2);
+    for (PictureView* view : thumbnails(later)) EXPECT_FALSE(view->image().isNull());
 }
 
 TEST_F(GalleryThumbnailsTest, AThumbnailArrivingAfterItsRowIsGoneIsSkipped) {
