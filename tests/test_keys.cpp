@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -56,12 +55,6 @@ QString message(const Main& game) { return game.message_label->isVisible() ? gam
 QWidget* focused(const Main& game) {
     QWidget* focus = game.root_control->focusWidget();
     return focus && focus->hasFocus() ? focus : nullptr;
-}
-
-QPushButton* completion_button(const Main& game, const QString& text) {
-    for (QPushButton* button : game.complete_panel->findChildren<QPushButton*>())
-        if (button->text() == text) return button;
-    return nullptr;
 }
 
 class KeysTest : public GameFixture {

@@ -31,7 +31,9 @@ class AttackTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (server_) EXPECT_EQ(server_->stop(SIGTERM), 0) << "log:\n" << server_->log();
+    if (server_) {
+      EXPECT_EQ(server_->stop(SIGTERM), 0) << "log:\n" << server_->log();
+    }
   }
 
   Api api() const { return Api(server_->url(), UrlForm::Clean); }

@@ -652,7 +652,9 @@ class TwoInstancesTest : public ServerTest {
   }
 
   void TearDown() override {
-    if (second_) EXPECT_EQ(second_->stop(SIGTERM), 0) << second_->log();
+    if (second_) {
+      EXPECT_EQ(second_->stop(SIGTERM), 0) << second_->log();
+    }
     ServerTest::TearDown();
   }
 
