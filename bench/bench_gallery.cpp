@@ -102,8 +102,9 @@ public:
         game->saved_gallery_paths = paths_;
         return game;
     }
-    // The same with its gallery's thumbnails decoded on `threads` threads from the first one on:
-    // a gallery of one missing picture, shown once, makes the game's loader to set them on.
+    // The same, its gallery's thumbnails decoded on `threads` threads from the first row on. The
+    // game makes its loader with the first gallery row; a row of a missing picture, shown once
+    // before, makes it without decoding anything.
     std::unique_ptr<Main> game_decoding_on(int threads) const {
         auto made = game();
         made->saved_gallery_paths = {QStringLiteral("res://image_packs/default/missing.png")};
