@@ -81,16 +81,18 @@ void print_table() {
     std::vector<QStringList> lines = {head};
     for (const Row& row : rows())
         lines.push_back({row.what, row.now, row.reference, QStringLiteral("%1x").arg(row.ratio, 0, 'f', 2), row.goal,
-                         !row.judged ? "-" : row.met ? "yes" : "NO", QString::number(row.load, 'f', 2)});
+                         !row.judged ? "-"
+                         : row.met   ? "yes"
+                                     : "NO",
+                         QString::number(row.load, 'f', 2)});
     std::vector<int> widths(head.size(), 0);
     for (const QStringList& line : lines)
         for (int i = 0; i < line.size(); ++i) widths[i] = std::max(widths[i], int(line[i].size()));
-    std::printf("\nFrame timing, %d cores, load now %.2f (each row: load when measured)\n",
-                QThread::idealThreadCount(), load_average());
+    std::printf("\nFrame timing, %d cores, load now %.2f (each row: load when measured)\n", QThread::idealThreadCount(),
+                load_average());
     for (std::size_t n = 0; n < lines.size(); ++n) {
         QString text;
-        for (int i = 0; i < lines[n].size(); ++i)
-            text += (i ? " | " : "") + lines[n][i].leftJustified(widths[i]);
+        for (int i = 0; i < lines[n].size(); ++i) text += (i ? " | " : "") + lines[n][i].leftJustified(widths[i]);
         std::printf("%s\n", qPrintable(text));
         if (n == 0) {
             QString rule;
@@ -141,7 +143,8 @@ void show_exposed(QWidget* window) {
 }
 
 QPointF canvas_to_window(QPointF canvas, QSizeF window, double scale) {
-    const QPointF offset((window.width() - CANVAS_WIDTH * scale) / 2.0, (window.height() - CANVAS_HEIGHT * scale) / 2.0);
+    const QPointF offset((window.width() - CANVAS_WIDTH * scale) / 2.0,
+                         (window.height() - CANVAS_HEIGHT * scale) / 2.0);
     return offset + canvas * scale;
 }
 

@@ -51,7 +51,7 @@ struct Row {
     QString goal;
     bool met = false;
     bool judged = true;  // false: shown beside the others, with no goal of its own
-    double load = 0;  // one-minute load average when the row was measured
+    double load = 0;     // one-minute load average when the row was measured
 };
 
 // Adds a row, or replaces the row of the same `what` (a benchmark run again).

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include <benchmark/benchmark.h>
 #include <QAbstractAnimation>
 #include <QAnimationGroup>
 #include <QApplication>
@@ -20,7 +21,6 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
-#include <benchmark/benchmark.h>
 
 #include "bench/FrameHarness.h"
 #include "core/Categories.h"
@@ -121,8 +121,8 @@ QImage title_crop(Main& game, double scale, const QString& title) {
     const double text_width = game.title_label->fontMetrics().horizontalAdvance(title) + 12;
     line.adjust((line.width() - text_width) / 2, 0, -(line.width() - text_width) / 2, 0);
     const QPointF corner = canvas_to_window(line.topLeft(), QSizeF(size), scale);
-    return shown.copy(QRect(qRound(corner.x()), qRound(corner.y()), qRound(line.width() * scale),
-                            qRound(line.height() * scale)));
+    return shown.copy(
+        QRect(qRound(corner.x()), qRound(corner.y()), qRound(line.width() * scale), qRound(line.height() * scale)));
 }
 
 // The HUD and the upper tiles of the first three shelves at level 1, as windows of 720, 972 and
@@ -464,8 +464,8 @@ BENCHMARK(BM_AnimationFrame)
 
 // The picture decoded directly, on this thread, at the size the canvas shows it (covering).
 double direct_decode_ms(const QString& image_path) {
-    const QString file = image_path.startsWith(RES_PREFIX) ? resource_dir() + '/' + image_path.mid(RES_PREFIX.size())
-                                                           : image_path;
+    const QString file =
+        image_path.startsWith(RES_PREFIX) ? resource_dir() + '/' + image_path.mid(RES_PREFIX.size()) : image_path;
     return time_ms([&] {
         QImageReader reader(file);
         const QSize own = reader.size();
@@ -580,12 +580,14 @@ std::optional<Start> painted_after(const QString& mode) {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     std::optional<Start> painted;
     const auto started = std::chrono::steady_clock::now();
-    process.start(QCoreApplication::applicationDirPath() + "/nookery_coldstart", mode.isEmpty() ? QStringList() : QStringList{mode});
+    process.start(QCoreApplication::applicationDirPath() + "/nookery_coldstart",
+                  mode.isEmpty() ? QStringList() : QStringList{mode});
     QByteArray said;
     while (!painted && process.waitForReadyRead(20'000)) {
         said += process.readAllStandardOutput();
         if (const auto at = said.indexOf("painted "); at >= 0 && said.indexOf('\n', at) > at) {
-            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
             painted = Start{ms, QString::fromLatin1(said.mid(at + 8, said.indexOf('\n', at) - at - 8))};
         }
     }

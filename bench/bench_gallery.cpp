@@ -1,5 +1,6 @@
 // What a large gallery costs: opening it with thousands of small pictures or with hundreds of
 // large photos, a scroll frame, a removal, and the preview of a large photo.
+#include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,7 +12,6 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include "packs/Thumbnails.h"
 #include "scripts/Main.h"
@@ -29,8 +29,8 @@ QImage grainy(QSize size, int seed) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < size.width(); ++x) {
             const int grain = int(random.bounded(48)) - 24;
-            line[x] = qRgb(qBound(0, x * 255 / size.width() + grain, 255), qBound(0, y * 255 / size.height() + grain, 255),
-                           qBound(0, 128 + seed * 20 + grain, 255));
+            line[x] = qRgb(qBound(0, x * 255 / size.width() + grain, 255),
+                           qBound(0, y * 255 / size.height() + grain, 255), qBound(0, 128 + seed * 20 + grain, 255));
         }
     }
     return image;
@@ -46,16 +46,21 @@ QImage photo(QSize size, int seed) {
     for (int y = 0; y < fields.height(); ++y)
         for (int x = 0; x < fields.width(); ++x)
             fields.setPixel(x, y, qRgb(40 + random.bounded(180), 40 + random.bounded(180), 40 + random.bounded(180)));
-    QImage image = fields.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    QImage image =
+        fields.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         for (int i = 0; i < 60; ++i) {
-            painter.setBrush(QColor::fromHsv(int(random.bounded(360)), 60 + int(random.bounded(160)), 50 + int(random.bounded(200)), 170));
+            painter.setBrush(QColor::fromHsv(int(random.bounded(360)), 60 + int(random.bounded(160)),
+                                             50 + int(random.bounded(200)), 170));
             const QRect shape(int(random.bounded(size.width())), int(random.bounded(size.height())),
                               40 + int(random.bounded(size.width() / 5)), 40 + int(random.bounded(size.height() / 5)));
-            if (i % 2) painter.drawEllipse(shape); else painter.drawRect(shape);
+            if (i % 2)
+                painter.drawEllipse(shape);
+            else
+                painter.drawRect(shape);
         }
     }
     quint32 state = 2463534242u + quint32(seed);
@@ -66,7 +71,8 @@ QImage photo(QSize size, int seed) {
             // Three uniform draws summed: close to a normal spread of about 8 levels.
             const int noise = int(state & 15) + int((state >> 4) & 15) + int((state >> 8) & 15) - 22;
             const QRgb p = line[x];
-            line[x] = qRgb(qBound(0, qRed(p) + noise, 255), qBound(0, qGreen(p) + noise, 255), qBound(0, qBlue(p) + noise, 255));
+            line[x] = qRgb(qBound(0, qRed(p) + noise, 255), qBound(0, qGreen(p) + noise, 255),
+                           qBound(0, qBlue(p) + noise, 255));
         }
     }
     return image;
@@ -82,11 +88,13 @@ public:
         QDir().mkpath(folder);
         if (large)
             for (int i = 0; i < 4; ++i)
-                if (!photo({4000, 3000}, i).save(QStringLiteral("%1/photo_%2.jpg").arg(folder).arg(i), "JPG", 90)) std::abort();
+                if (!photo({4000, 3000}, i).save(QStringLiteral("%1/photo_%2.jpg").arg(folder).arg(i), "JPG", 90))
+                    std::abort();
         for (int i = 0; i < count; ++i) {
             const QString name = QStringLiteral("picture_%1.%2").arg(i, 5, 10, QChar('0')).arg(large ? "jpg" : "png");
             if (large) {
-                if (!QFile::link(QStringLiteral("%1/photo_%2.jpg").arg(folder).arg(i % 4), folder + '/' + name)) std::abort();
+                if (!QFile::link(QStringLiteral("%1/photo_%2.jpg").arg(folder).arg(i % 4), folder + '/' + name))
+                    std::abort();
             } else if (!grainy({24, 36}, i % 7).save(folder + '/' + name, "PNG")) {
                 std::abort();
             }
@@ -215,7 +223,8 @@ qsizetype ask_for_every_thumbnail(const Gallery& gallery, ThumbnailLoader& loade
     QObject receiver;
     qsizetype delivered = 0;
     for (const QString& path : gallery.paths())
-        loader.request(gallery.file(path), {76, 124}, &receiver, [&](const QImage& image) { delivered += !image.isNull(); });
+        loader.request(gallery.file(path), {76, 124}, &receiver,
+                       [&](const QImage& image) { delivered += !image.isNull(); });
     loader.wait_until_idle();
     return delivered;
 }
@@ -231,7 +240,8 @@ void BM_EveryThumbnailOfLargePhotos(benchmark::State& state) {
         ThumbnailLoader loader(cache);
         loader.set_max_threads(int(state.range(0)));
         state.ResumeTiming();
-        if (ask_for_every_thumbnail(gallery, loader) != gallery.paths().size()) state.SkipWithError("a thumbnail is missing");
+        if (ask_for_every_thumbnail(gallery, loader) != gallery.paths().size())
+            state.SkipWithError("a thumbnail is missing");
     }
     QDir(cache).removeRecursively();
     state.counters["photo_bytes"] = double(QFileInfo(gallery.file(gallery.paths().first())).size());
@@ -259,11 +269,17 @@ void BM_EveryThumbnailOfSavedLargePhotos(benchmark::State& state) {
         ThumbnailLoader loader(cache);
         loader.set_max_threads(int(state.range(0)));
         state.ResumeTiming();
-        if (ask_for_every_thumbnail(gallery, loader) != gallery.paths().size()) state.SkipWithError("a thumbnail is missing");
+        if (ask_for_every_thumbnail(gallery, loader) != gallery.paths().size())
+            state.SkipWithError("a thumbnail is missing");
         if (loader.pictures_decoded() != 0) state.SkipWithError("a picture was decoded again");
     }
 }
-BENCHMARK(BM_EveryThumbnailOfSavedLargePhotos)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_EveryThumbnailOfSavedLargePhotos)
+    ->Arg(2)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 // What one Save Image press on a large photo's level costs the main thread, the progress write
 // included; the thumbnail is made on a worker.
@@ -287,7 +303,11 @@ BENCHMARK(BM_SaveImageOfLargePhoto)->Unit(benchmark::kMillisecond)->UseRealTime(
 void BM_GalleryReopenLargePhotosFromCache(benchmark::State& state) {
     const Gallery gallery(200, true);
     gallery.game()->_show_gallery_menu();
-    { auto warm = gallery.game(); warm->_show_gallery_menu(); warm->gallery_thumbnails->wait_until_idle(); }
+    {
+        auto warm = gallery.game();
+        warm->_show_gallery_menu();
+        warm->gallery_thumbnails->wait_until_idle();
+    }
     for (auto _ : state) {
         state.PauseTiming();
         auto game = gallery.game();

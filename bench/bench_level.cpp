@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
-#include <benchmark/benchmark.h>
 
 #include "packs/Pictures.h"
 #include "platform/GameView.h"

@@ -1,7 +1,7 @@
 // The benchmarks' entry: a widgets application in the game's style (offscreen unless told
 // otherwise), every registered benchmark, then the frame-timing table.
-#include <QApplication>
 #include <benchmark/benchmark.h>
+#include <QApplication>
 
 #include "bench/FrameHarness.h"
 #include "ui/Style.h"

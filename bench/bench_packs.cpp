@@ -3,10 +3,10 @@
 // should now take about twice the time.
 #include <cstdio>
 
+#include <benchmark/benchmark.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include "packs/Library.h"
 #include "scripts/Main.h"

@@ -3,11 +3,11 @@
 // The progress file's folder is a temporary one, or NOOKERY_BENCH_DIR to measure another disk.
 #include <memory>
 
+#include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include "persistence/Files.h"
 #include "persistence/Progress.h"

@@ -8,9 +8,9 @@
 #include <ctime>
 #include <vector>
 
+#include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include "platform/GameView.h"
 #include "scripts/Main.h"

@@ -44,8 +44,8 @@ const QList<QPair<QString, QStringList>>& CATEGORY_ITEM_EMOJIS() {
     return table;
 }
 
-double _lerp_by_level(std::int64_t level, std::int64_t l1, std::int64_t l2, std::int64_t l3,
-                      double a, double b, double c) {
+double _lerp_by_level(std::int64_t level, std::int64_t l1, std::int64_t l2, std::int64_t l3, double a, double b,
+                      double c) {
     if (level <= l1) return a;
     if (level >= l3) return c;
     if (level <= l2) {

@@ -29,8 +29,8 @@ const QList<CategoryDef>& CATEGORIES();
 // Category id -> its item emoji, the category's own emoji first.
 const QList<QPair<QString, QStringList>>& CATEGORY_ITEM_EMOJIS();
 
-double _lerp_by_level(std::int64_t level, std::int64_t l1, std::int64_t l2, std::int64_t l3,
-                      double a, double b, double c);
+double _lerp_by_level(std::int64_t level, std::int64_t l1, std::int64_t l2, std::int64_t l3, double a, double b,
+                      double c);
 std::int64_t _level_item_count(std::int64_t level);
 std::int64_t _level_layer_cap(std::int64_t level);
 std::int64_t _level_category_count(std::int64_t level);

@@ -13,9 +13,7 @@ BinState* BinStates::find(const QString& id) {
     return nullptr;
 }
 
-const BinState* BinStates::find(const QString& id) const {
-    return const_cast<BinStates*>(this)->find(id);
-}
+const BinState* BinStates::find(const QString& id) const { return const_cast<BinStates*>(this)->find(id); }
 
 std::uint64_t level_seed(std::int64_t level) {
     // In unsigned arithmetic, which wraps by definition: levels reach the edge of 64 bits.

@@ -13,7 +13,7 @@ namespace nookery {
 
 class Rng {
 public:
-    Rng();                          // seeded with 0 until the first seed() call
+    Rng();  // seeded with 0 until the first seed() call
     explicit Rng(std::uint64_t seed) { this->seed(seed); }
 
     void seed(std::uint64_t value);

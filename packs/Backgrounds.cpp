@@ -45,10 +45,13 @@ public:
     bool eventFilter(QObject* target, QEvent* event) override {
         if (event->type() == QEvent::Resize && !queued_) {
             queued_ = true;
-            QMetaObject::invokeMethod(this, [this] {
-                queued_ = false;
-                on_resize_();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    queued_ = false;
+                    on_resize_();
+                },
+                Qt::QueuedConnection);
         }
         return QObject::eventFilter(target, event);
     }
@@ -75,8 +78,7 @@ void Main::_scan_background_images() {
 
     const QString shipped = RES_PREFIX + SHIPPED_PACKS_DIR;
     const QString default_folder = shipped + "/" + DEFAULT_PACK_ID;
-    _add_image_pack(DEFAULT_PACK_ID, DEFAULT_PACK_TITLE, default_folder, true,
-                    _collect_image_paths(default_folder));
+    _add_image_pack(DEFAULT_PACK_ID, DEFAULT_PACK_TITLE, default_folder, true, _collect_image_paths(default_folder));
 
     for (const QString& name : list_subfolders(settings.dirs, shipped)) {
         if (name == DEFAULT_PACK_ID) continue;
@@ -95,12 +97,10 @@ void Main::_scan_background_images() {
     _refresh_active_background_image_paths();
 }
 
-void Main::_add_image_pack(const QString& pack_id, const QString& title, const QString& folder,
-                           bool default_active, const QStringList& image_paths) {
+void Main::_add_image_pack(const QString& pack_id, const QString& title, const QString& folder, bool default_active,
+                           const QStringList& image_paths) {
     const bool starter = default_active || _is_starter_pack(pack_id);
-    auto activity = [&] {
-        return saved_active_pack_ids.isEmpty() ? starter : saved_active_pack_ids.contains(pack_id);
-    };
+    auto activity = [&] { return saved_active_pack_ids.isEmpty() ? starter : saved_active_pack_ids.contains(pack_id); };
     if (ImagePack* pack = _get_pack(pack_id)) {
         if (!title.isEmpty()) pack->title = title;
         if (!folder.isEmpty()) pack->folder = folder;
@@ -118,8 +118,7 @@ void Main::_add_image_pack(const QString& pack_id, const QString& title, const Q
 }
 
 void Main::_apply_pack_active_state(ImagePack& pack, const QString& pack_id) {
-    pack.active = saved_active_pack_ids.isEmpty() ? _is_starter_pack(pack_id)
-                                                  : saved_active_pack_ids.contains(pack_id);
+    pack.active = saved_active_pack_ids.isEmpty() ? _is_starter_pack(pack_id) : saved_active_pack_ids.contains(pack_id);
 }
 
 void Main::_refresh_active_background_image_paths() {
@@ -191,15 +190,16 @@ void Main::_request_background_picture(std::int64_t level, bool refresh) {
         background_pictures = new PictureLoader(decode_picture_covering, BACKGROUND_MEMORY_BYTES, this);
     background_pictures->withdraw(bg_texture_rect);
     background_picture_size = _background_shown_size();
-    background_pictures->set_memory_bytes(std::max(
-        BACKGROUND_MEMORY_BYTES, BACKGROUNDS_KEPT * 4 * qint64(background_picture_size.width()) * background_picture_size.height()));
+    background_pictures->set_memory_bytes(
+        std::max(BACKGROUND_MEMORY_BYTES,
+                 BACKGROUNDS_KEPT * 4 * qint64(background_picture_size.width()) * background_picture_size.height()));
     PictureView* view = bg_texture_rect;
     const QColor fallback = to_qcolor(_fallback_background_color(level));
-    const bool shown = background_pictures->request(
-        settings.dirs.resolve(current_level_image_path), background_picture_size, view,
-        [view, fallback, refresh](const QImage& picture) {
-            if (!refresh || !picture.isNull()) show_background(view, picture, fallback);
-        });
+    const bool shown =
+        background_pictures->request(settings.dirs.resolve(current_level_image_path), background_picture_size, view,
+                                     [view, fallback, refresh](const QImage& picture) {
+                                         if (!refresh || !picture.isNull()) show_background(view, picture, fallback);
+                                     });
     // The strips cover the board's colour until the picture is in; a sharper copy of the
     // picture on show replaces it only once it is in.
     if (!shown && !refresh) show_background(view, {}, fallback);
@@ -216,12 +216,14 @@ void Main::_prefetch_neighbour_backgrounds(std::int64_t level) {
 
 void Main::_watch_background_view_size() {
     const QString name = QStringLiteral("BackgroundSizeWatcher");
-    auto* watcher = static_cast<SizeWatcher*>(background_pictures->findChild<QObject*>(name, Qt::FindDirectChildrenOnly));
+    auto* watcher =
+        static_cast<SizeWatcher*>(background_pictures->findChild<QObject*>(name, Qt::FindDirectChildrenOnly));
     if (!watcher) {
         watcher = new SizeWatcher(background_pictures, [this] {
             if (current_level_image_path.isEmpty() || !bg_texture_rect) return;
             const QSize wanted = _background_shown_size();
-            if (wanted.width() <= background_picture_size.width() && wanted.height() <= background_picture_size.height())
+            if (wanted.width() <= background_picture_size.width() &&
+                wanted.height() <= background_picture_size.height())
                 return;
             _request_background_picture(current_level, true);
             _prefetch_neighbour_backgrounds(current_level);

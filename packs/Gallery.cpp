@@ -75,8 +75,9 @@ void Main::_on_packs_pressed() { _show_packs_menu(); }
 void Main::_show_packs_menu() {
     const ShownTogether entries(content_menu_vbox);
     _open_content_menu(QStringLiteral("Image Packs"));
-    _add_menu_info(QStringLiteral("Active packs decide which pantry reveal images appear behind levels. "
-                                  "Bundled starter packs work offline."));
+    _add_menu_info(
+        QStringLiteral("Active packs decide which pantry reveal images appear behind levels. "
+                       "Bundled starter packs work offline."));
     for (const ImagePack& pack : image_packs) _add_pack_row(pack);
 }
 
@@ -124,15 +125,16 @@ void Main::_on_gallery_pressed() { _show_gallery_menu(); }
 void Main::_show_gallery_menu() {
     const ShownTogether entries(content_menu_vbox);
     _open_content_menu(QStringLiteral("Gallery"));
-    _add_menu_info(QStringLiteral("Unlocked images are discovered when you clear levels. "
-                                  "Save your favorites into gallery slots."));
+    _add_menu_info(
+        QStringLiteral("Unlocked images are discovered when you clear levels. "
+                       "Save your favorites into gallery slots."));
     _add_menu_info(QStringLiteral("Saved %1 / %2 slots \u2022 Discovered %3 images")
                        .arg(saved_gallery_paths.size())
                        .arg(gallery_slots)
                        .arg(discovered_image_paths.size()));
     if (saved_gallery_paths.isEmpty()) {
-        _add_menu_info(QStringLiteral(
-            "No saved images yet. Clear a level, then tap Save Image on the completion screen."));
+        _add_menu_info(
+            QStringLiteral("No saved images yet. Clear a level, then tap Save Image on the completion screen."));
         return;
     }
     // A copy: a row's handlers change the gallery, and rebuild the menu when they do.
@@ -146,7 +148,9 @@ void Main::_add_gallery_row(const QString& path) {
     const QString text = QStringLiteral("%1\nTap thumbnail or View to enlarge.").arg(file_name_of(path));
     // A gallery holds up to thousands of rows: each makes its pieces only near the visible part
     // of the list, in the same order and with the same texts.
-    row->defer_pieces({THUMBNAIL_FRAME, text, GALLERY_TEXT_SIZE,
+    row->defer_pieces({THUMBNAIL_FRAME,
+                       text,
+                       GALLERY_TEXT_SIZE,
                        {row_button_size(QStringLiteral("View")), row_button_size(QStringLiteral("Remove"))}},
                       [this, path, text](MenuRow& built) { _build_gallery_row_pieces(built, path, text); });
     content_menu_vbox->addWidget(row);
@@ -164,8 +168,8 @@ void Main::_build_gallery_row_pieces(MenuRow& row, const QString& path, const QS
     thumbnails_of(*this).request(settings.dirs.resolve(path), thumbnail_area().size(), thumbnail,
                                  [thumbnail](const QImage& image) { thumbnail->set_image(image); });
     frame->on_input = [this, path](QEvent* event) {
-        const bool primary_press = event->type() == QEvent::MouseButtonPress &&
-                                   static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+        const bool primary_press =
+            event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
         if (!primary_press && event->type() != QEvent::TouchBegin) return false;
         event->accept();
         _show_image_preview(path);

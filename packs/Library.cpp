@@ -57,8 +57,7 @@ QString _title_from_pack_id(const QString& pack_id) {
 
 bool _is_starter_pack(const QString& text) {
     const QString id = _clean_pack_id(text);
-    return id == DEFAULT_PACK_ID || id.startsWith(QLatin1String("starter-")) ||
-           id.startsWith(QLatin1String("free_"));
+    return id == DEFAULT_PACK_ID || id.startsWith(QLatin1String("starter-")) || id.startsWith(QLatin1String("free_"));
 }
 
 QStringList _normalize_pack_id_list(const QVariantList& list) {
@@ -80,8 +79,7 @@ const QStringList SKIPPED_NAMES = {"cover.jpg", "preview.jpg", "thumbnail.jpg"};
 
 QFileInfoList listing(const QString& dir) {
     // Sorted by name so every device lists a folder the same way.
-    return QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                   QDir::Name);
+    return QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // One walk below a pack folder. Each real folder is walked at most once, however many links
@@ -92,7 +90,7 @@ constexpr int MAX_FOLDER_DEPTH = 32;
 struct Walk {
     QSet<QString> visited;  // canonical paths of the folders walked
     QStringList paths;
-    QSet<QString> listed;   // the same paths, for the repeat check
+    QSet<QString> listed;  // the same paths, for the repeat check
 };
 
 void collect_into(Walk& walk, const QString& file_dir, const QString& folder_path, int depth) {
@@ -157,12 +155,18 @@ Color _fallback_background_color(std::int64_t level) {
     const double q = v * (1 - s * f);
     const double t = v * (1 - s * (1 - f));
     switch (sector) {
-        case 0: return {v, t, p};
-        case 1: return {q, v, p};
-        case 2: return {p, v, t};
-        case 3: return {p, q, v};
-        case 4: return {t, p, v};
-        default: return {v, p, q};
+        case 0:
+            return {v, t, p};
+        case 1:
+            return {q, v, p};
+        case 2:
+            return {p, v, t};
+        case 3:
+            return {p, q, v};
+        case 4:
+            return {t, p, v};
+        default:
+            return {v, p, q};
     }
 }
 
@@ -187,8 +191,7 @@ QImage decode_picture_scaled(const QString& file, QSize bound) {
     if (full.isValid() && (full.width() > bound.width() || full.height() > bound.height()))
         reader.setScaledSize(full.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     QImage picture = reader.read();
-    if (!picture.isNull() && !full.isValid() &&
-        (picture.width() > bound.width() || picture.height() > bound.height()))
+    if (!picture.isNull() && !full.isValid() && (picture.width() > bound.width() || picture.height() > bound.height()))
         picture = picture.scaled(bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return picture;
 }

@@ -41,7 +41,8 @@ Covering covering(QSizeF full, QSizeF cover, bool may_enlarge) {
     const double factor = may_enlarge ? to_cover : std::min(to_cover, 1.0);
     const QSize scaled = (full * factor).toSize().expandedTo({1, 1});
     const QSize visible = (cover * (factor / to_cover)).toSize().expandedTo({1, 1}).boundedTo(scaled);
-    return {scaled, QRect(QPoint((scaled.width() - visible.width()) / 2, (scaled.height() - visible.height()) / 2), visible)};
+    return {scaled,
+            QRect(QPoint((scaled.width() - visible.width()) / 2, (scaled.height() - visible.height()) / 2), visible)};
 }
 
 QImage render_vector(const QString& file, QSize cover) {
@@ -153,7 +154,8 @@ void PictureLoader::prefetch(const QString& file, QSize size) {
 
 void PictureLoader::withdraw(QObject* receiver) {
     for (Job& job : jobs_) {
-        job.waiters.removeIf([receiver](const Waiter& waiter) { return !waiter.receiver || waiter.receiver == receiver; });
+        job.waiters.removeIf(
+            [receiver](const Waiter& waiter) { return !waiter.receiver || waiter.receiver == receiver; });
         if (job.waiters.isEmpty()) job.state->wanted = false;
     }
 }
@@ -175,8 +177,9 @@ void PictureLoader::launch(const QString& picture_key, const Job& job, int prior
                 ++decoded_;
             }
             // Waiters live on our thread; we outlive the jobs (see the destructor).
-            QMetaObject::invokeMethod(this, [this, picture_key, image, skipped] { arrive(picture_key, image, skipped); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, picture_key, image, skipped] { arrive(picture_key, image, skipped); },
+                Qt::QueuedConnection);
         },
         priority);
 }
@@ -205,7 +208,9 @@ void PictureLoader::keep(const QString& picture_key, const QImage& image) {
     if (kib <= memory_.maxCost()) memory_.insert(picture_key, new QImage(image), int(kib));
 }
 
-void PictureLoader::set_memory_bytes(qint64 bytes) { memory_.setMaxCost(int(std::clamp<qint64>(bytes >> 10, 1, INT_MAX))); }
+void PictureLoader::set_memory_bytes(qint64 bytes) {
+    memory_.setMaxCost(int(std::clamp<qint64>(bytes >> 10, 1, INT_MAX)));
+}
 
 bool PictureLoader::holds(const QString& file, QSize size) const { return memory_.contains(key(file, size)); }
 

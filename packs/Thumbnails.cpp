@@ -47,7 +47,8 @@ void store_cached(const QString& cache_dir, const QString& key, const QImage& im
     // Opaque photos keep well as JPEG at a third of the PNG's size; transparency needs PNG.
     const bool saved = image.hasAlphaChannel() ? image.save(&file, "PNG") : image.save(&file, "JPG", 90);
     if (!saved || !file.flush()) return;
-    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(cache_dir + '/' + key).constData()) == 0)
+    if (std::rename(QFile::encodeName(file.fileName()).constData(),
+                    QFile::encodeName(cache_dir + '/' + key).constData()) == 0)
         file.setAutoRemove(false);
 }
 
@@ -91,8 +92,8 @@ QImage read_or_make_thumbnail(const QString& cache_dir, const ThumbnailSource& s
     const QSize full = header.size();
     const QImage thumbnail = decode_picture_scaled(source.file, source.bound);
     // A picture already as small as its thumbnail reads as fast as a cached copy would.
-    const bool scaled = !full.isValid() ||
-                        qint64(full.width()) * full.height() > qint64(thumbnail.width()) * thumbnail.height();
+    const bool scaled =
+        !full.isValid() || qint64(full.width()) * full.height() > qint64(thumbnail.width()) * thumbnail.height();
     if (!thumbnail.isNull() && scaled && !cache_dir.isEmpty()) store_cached(cache_dir, key, thumbnail);
     return thumbnail;
 }
@@ -147,9 +148,12 @@ void ThumbnailLoader::start(const QString& key, const ThumbnailSource& source) {
         const QImage image = read_or_make_thumbnail(cache_dir, source, &decoded);
         if (decoded) ++*counter;
         // Rows change on the main thread only; the loader outlives its jobs (see the destructor).
-        QMetaObject::invokeMethod(self.data(), [self, key, image] {
-            if (self) self->arrive(key, image);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, key, image] {
+                if (self) self->arrive(key, image);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -186,7 +190,8 @@ void ThumbnailLoader::finish_small_requests() {
 }
 
 void ThumbnailLoader::arrive(const QString& key, const QImage& image) {
-    if (!image.isNull()) memory_.insert(key, new QImage(image), int(std::min<qint64>(image.sizeInBytes(), MEMORY_BYTES)));
+    if (!image.isNull())
+        memory_.insert(key, new QImage(image), int(std::min<qint64>(image.sizeInBytes(), MEMORY_BYTES)));
     const QList<Waiter> waiters = pending_.take(key);
     for (const Waiter& waiter : waiters)
         if (waiter.receiver) waiter.deliver(image);  // a row gone meanwhile is skipped

@@ -94,8 +94,8 @@ bool may_save_over(const QString& path) {
 }
 
 int remove_save_leftovers(const QString& dir, const QString& file_name, qint64 min_age_seconds) {
-    const QRegularExpression leftover(
-        QRegularExpression::anchoredPattern(QRegularExpression::escape(file_name) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    const QRegularExpression leftover(QRegularExpression::anchoredPattern(QRegularExpression::escape(file_name) +
+                                                                          QStringLiteral("\\.[A-Za-z0-9]{6}")));
     const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-min_age_seconds);
     int removed = 0;
     const QFileInfoList entries =

@@ -36,27 +36,40 @@ std::int64_t text_to_int64(const QString& text) {
 
 QVariant scalar_variant(const Json& value) {
     switch (value.type()) {
-        case Json::value_t::boolean: return value.get<bool>();
-        case Json::value_t::number_integer: return qlonglong(value.get<std::int64_t>());
-        case Json::value_t::number_unsigned: return qulonglong(value.get<std::uint64_t>());
-        case Json::value_t::number_float: return value.get<double>();
-        case Json::value_t::string: return from_std(value.get<std::string>());
-        default: return {};
+        case Json::value_t::boolean:
+            return value.get<bool>();
+        case Json::value_t::number_integer:
+            return qlonglong(value.get<std::int64_t>());
+        case Json::value_t::number_unsigned:
+            return qulonglong(value.get<std::uint64_t>());
+        case Json::value_t::number_float:
+            return value.get<double>();
+        case Json::value_t::string:
+            return from_std(value.get<std::string>());
+        default:
+            return {};
     }
 }
 
 Json scalar_json(const QVariant& value) {
     switch (value.typeId()) {
-        case QMetaType::Bool: return value.toBool();
+        case QMetaType::Bool:
+            return value.toBool();
         case QMetaType::Int:
-        case QMetaType::LongLong: return std::int64_t(value.toLongLong());
+        case QMetaType::LongLong:
+            return std::int64_t(value.toLongLong());
         case QMetaType::UInt:
-        case QMetaType::ULongLong: return std::uint64_t(value.toULongLong());
+        case QMetaType::ULongLong:
+            return std::uint64_t(value.toULongLong());
         case QMetaType::Double:
-        case QMetaType::Float: return value.toDouble();
-        case QMetaType::QString: return to_std(value.toString());
-        case QMetaType::QStringList: return string_list_json(value.toStringList());
-        default: return nullptr;
+        case QMetaType::Float:
+            return value.toDouble();
+        case QMetaType::QString:
+            return to_std(value.toString());
+        case QMetaType::QStringList:
+            return string_list_json(value.toStringList());
+        default:
+            return nullptr;
     }
 }
 
@@ -73,7 +86,10 @@ int hex4(const char* s) {
     int unit = 0;
     for (int i = 0; i < 4; ++i) {
         const char c = s[i];
-        const int digit = is_digit(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+        const int digit = is_digit(c)              ? c - '0'
+                          : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                          : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                                   : -1;
         if (digit < 0) return -1;
         unit = unit * 16 + digit;
     }
@@ -91,7 +107,8 @@ bool overflows_double(const char* s, const char* end) {
     if (negative) ++p;
     const char* const digits_begin = p;
     if (p == end || !is_digit(*p)) return false;
-    if (*p == '0') ++p;
+    if (*p == '0')
+        ++p;
     else
         while (p < end && is_digit(*p)) ++p;
     const char* const int_end = p;
@@ -232,13 +249,17 @@ private:
             return true;
         }
         Json* slot = place(std::move(empty));
-        if (open_.size() >= JSON_MAX_DEPTH) ++skipped_;
-        else open_.push_back(slot);
+        if (open_.size() >= JSON_MAX_DEPTH)
+            ++skipped_;
+        else
+            open_.push_back(slot);
         return true;
     }
     bool close() {
-        if (skipped_ > 0) --skipped_;
-        else open_.pop_back();
+        if (skipped_ > 0)
+            --skipped_;
+        else
+            open_.pop_back();
         return true;
     }
 
@@ -253,18 +274,23 @@ std::int64_t json_to_int64(const Json& value) { return variant_to_int64(scalar_v
 
 std::int64_t variant_to_int64(const QVariant& value) {
     switch (value.typeId()) {
-        case QMetaType::QString: return text_to_int64(value.toString());
+        case QMetaType::QString:
+            return text_to_int64(value.toString());
         case QMetaType::Double:
-        case QMetaType::Float: return truncate_real(value.toDouble());
-        case QMetaType::Bool: return value.toBool() ? 1 : 0;
+        case QMetaType::Float:
+            return truncate_real(value.toDouble());
+        case QMetaType::Bool:
+            return value.toBool() ? 1 : 0;
         case QMetaType::Int:
         case QMetaType::LongLong:
-        case QMetaType::UInt: return value.toLongLong();
+        case QMetaType::UInt:
+            return value.toLongLong();
         case QMetaType::ULongLong: {
             const qulonglong raw = value.toULongLong();
             return raw > qulonglong(INT64_HIGH) ? INT64_HIGH : std::int64_t(raw);
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -279,13 +305,18 @@ QVariant json_to_variant(const Json& value) {
     std::vector<Frame> open;
     QVariant result;
     const auto deliver = [&](QVariant done, const QString& key) {
-        if (open.empty()) result = std::move(done);
-        else if (open.back().node->is_array()) open.back().list.append(std::move(done));
-        else open.back().map.insert(key, std::move(done));
+        if (open.empty())
+            result = std::move(done);
+        else if (open.back().node->is_array())
+            open.back().list.append(std::move(done));
+        else
+            open.back().map.insert(key, std::move(done));
     };
     const auto visit = [&](const Json& node, QString key) {
-        if (node.is_structured()) open.push_back({&node, node.cbegin(), {}, {}, std::move(key)});
-        else deliver(scalar_variant(node), key);
+        if (node.is_structured())
+            open.push_back({&node, node.cbegin(), {}, {}, std::move(key)});
+        else
+            deliver(scalar_variant(node), key);
     };
 
     visit(value, {});
@@ -316,9 +347,12 @@ Json variant_to_json(const QVariant& value) {
     std::vector<Frame> open;
     Json result;
     const auto deliver = [&](Json done, const std::string& key) {
-        if (open.empty()) result = std::move(done);
-        else if (open.back().out.is_array()) open.back().out.push_back(std::move(done));
-        else open.back().out[key] = std::move(done);
+        if (open.empty())
+            result = std::move(done);
+        else if (open.back().out.is_array())
+            open.back().out.push_back(std::move(done));
+        else
+            open.back().out[key] = std::move(done);
     };
     const auto visit = [&](const QVariant& node, std::string key) {
         Frame frame;

@@ -110,7 +110,8 @@ void Main::_save_progress() {
     record.discovered_image_paths = discovered_image_paths;
     record.saved_gallery_paths = saved_gallery_paths;
     // The file holds level numbers, whatever form a cloud save gave the entries in memory.
-    for (const QVariant& id : completed_level_ids) record.completed_level_ids.append(QString::number(variant_to_int64(id)));
+    for (const QVariant& id : completed_level_ids)
+        record.completed_level_ids.append(QString::number(variant_to_int64(id)));
     record.level_penalty = level_penalty;
     record.best_streak = best_streak;
     record.combo_score = combo_score;

@@ -2,8 +2,7 @@
 
 namespace nookery {
 
-FrameLoop::FrameLoop(std::function<void(double)> tick, QObject* parent)
-    : QObject(parent), tick_(std::move(tick)) {
+FrameLoop::FrameLoop(std::function<void(double)> tick, QObject* parent) : QObject(parent), tick_(std::move(tick)) {
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(16);
     connect(&timer_, &QTimer::timeout, this, [this] {

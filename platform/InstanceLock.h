@@ -10,9 +10,9 @@ inline const QString INSTANCE_LOCK_NAME = QStringLiteral("nookery.lock");
 class InstanceLock {
 public:
     enum class State {
-        Held,            // this run owns the save
-        HeldElsewhere,   // another running copy does
-        Unprotected,     // the lock cannot be made there (read-only or odd folder): play on
+        Held,           // this run owns the save
+        HeldElsewhere,  // another running copy does
+        Unprotected,    // the lock cannot be made there (read-only or odd folder): play on
     };
     explicit InstanceLock(const QString& data_dir);
     State state() const { return state_; }

@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QSaveFile>
 #include <QScreen>
-#include <QHash>
 #include <QWidget>
 
 namespace nookery {
@@ -86,8 +86,7 @@ bool write_window_state(const QString& path, const WindowState& state) {
 }
 
 bool window_fits(const QRect& geometry, const QList<QRect>& screen_areas, const QSize& minimum) {
-    if (!geometry.isValid() || geometry.width() < minimum.width() || geometry.height() < minimum.height())
-        return false;
+    if (!geometry.isValid() || geometry.width() < minimum.width() || geometry.height() < minimum.height()) return false;
     for (const QRect& area : screen_areas)
         if (area.contains(geometry)) return true;
     return false;

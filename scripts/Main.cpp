@@ -106,7 +106,6 @@ void Main::_show_completed_level_state() {
 
 // ---- Completed-level bookkeeping ----
 
-
 QString Main::_completed_key(std::int64_t level) const { return QString::number(level); }
 
 bool Main::_is_level_completed(std::int64_t level) const {
@@ -161,9 +160,7 @@ void Main::_generate_level(std::int64_t level) {
     next_item_uid = generated.next_item_uid;
 }
 
-std::optional<PantryItem> Main::_front_item(std::int64_t column) const {
-    return front_item(pantry_columns, column);
-}
+std::optional<PantryItem> Main::_front_item(std::int64_t column) const { return front_item(pantry_columns, column); }
 
 std::optional<PantryItem> Main::_remove_front_item(std::int64_t column) {
     auto item = _front_item(column);

@@ -185,8 +185,7 @@ public:
 
     QString _pantry_item_image_path(const QString& category_id) const;
     QImage _get_pantry_item_texture(const QString& category_id);
-    Panel* _make_item_tile(const PantryItem& item, bool is_front, bool interactive,
-                           std::function<void()> action);
+    Panel* _make_item_tile(const PantryItem& item, bool is_front, bool interactive, std::function<void()> action);
     bool _on_item_tile_input(QEvent* event, const std::function<void()>& action);
     void _rebuild_pantry_ui();
     void _rebuild_bins_ui();
@@ -241,8 +240,8 @@ public:
 
     void _scan_background_images();
     QStringList _collect_image_paths(const QString& folder_path) const;
-    void _add_image_pack(const QString& pack_id, const QString& title, const QString& folder,
-                         bool default_active, const QStringList& image_paths);
+    void _add_image_pack(const QString& pack_id, const QString& title, const QString& folder, bool default_active,
+                         const QStringList& image_paths);
     void _apply_pack_active_state(ImagePack& pack, const QString& pack_id);
     void _refresh_active_background_image_paths();
     void _apply_level_background(std::int64_t level);

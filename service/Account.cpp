@@ -273,7 +273,8 @@ void Main::_qb_apply_cloud_save(const Json& response) {
         saved_active_pack_ids = texts_of(list_member(*packs));
         _normalize_saved_pack_ids();
     }
-    if (const auto found = member(save, "discovered_image_paths")) discovered_image_paths = texts_of(list_member(*found));
+    if (const auto found = member(save, "discovered_image_paths"))
+        discovered_image_paths = texts_of(list_member(*found));
     if (const auto gallery = member(save, "saved_gallery_paths")) saved_gallery_paths = texts_of(list_member(*gallery));
     if (const auto completed = member(save, "completed_level_ids")) completed_level_ids = list_member(*completed);
 
@@ -284,8 +285,7 @@ void Main::_qb_apply_cloud_save(const Json& response) {
 }
 
 bool Main::_qb_device_linked() const {
-    return !qb_token.isEmpty() && !qb_email.isEmpty() &&
-           qb_linked_email.compare(qb_email, Qt::CaseInsensitive) == 0;
+    return !qb_token.isEmpty() && !qb_email.isEmpty() && qb_linked_email.compare(qb_email, Qt::CaseInsensitive) == 0;
 }
 
 void Main::_qb_link_device() {

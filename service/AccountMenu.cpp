@@ -91,14 +91,12 @@ void Main::_add_qb_status_card(const QString& title, const QString& detail, Colo
 }
 
 void Main::_add_qb_server_card() {
-    QStringList lines{QStringLiteral("Server: ") + settings.api_base,
-                      QStringLiteral("Connection: ") + qb_last_status,
+    QStringList lines{QStringLiteral("Server: ") + settings.api_base, QStringLiteral("Connection: ") + qb_last_status,
                       QStringLiteral("Route mode: ") + _qb_route_mode_label()};
     if (qb_last_http_code > 0) lines.append(QStringLiteral("Last HTTP: %1").arg(qb_last_http_code));
     _add_qb_section(QStringLiteral("Server"), lines.join('\n'));
     if (!content_menu_vbox) return;
-    _add_small_menu_button(add_button_row(content_menu_vbox), QStringLiteral("Test"),
-                           [this] { _qb_check_health(); });
+    _add_small_menu_button(add_button_row(content_menu_vbox), QStringLiteral("Test"), [this] { _qb_check_health(); });
 }
 
 void Main::_add_qb_sign_in_form() {
@@ -110,12 +108,10 @@ void Main::_add_qb_sign_in_form() {
     content_menu_vbox->addWidget(email_input);
     content_menu_vbox->addWidget(password_input);
     QHBoxLayout* row = add_button_row(content_menu_vbox);
-    QPushButton* sign_in = _add_small_menu_button(row, QStringLiteral("Sign In"), [=, this] {
-        _qb_login_from_fields(email_input, password_input);
-    });
-    _add_small_menu_button(row, QStringLiteral("Create Account"), [=, this] {
-        _qb_show_register_menu_prefill(email_input, password_input);
-    });
+    QPushButton* sign_in = _add_small_menu_button(row, QStringLiteral("Sign In"),
+                                                  [=, this] { _qb_login_from_fields(email_input, password_input); });
+    _add_small_menu_button(row, QStringLiteral("Create Account"),
+                           [=, this] { _qb_show_register_menu_prefill(email_input, password_input); });
     link_inputs({email_input, password_input}, sign_in);
 }
 
@@ -143,7 +139,8 @@ void Main::_add_qb_library_summary() {
 }
 
 void Main::_add_qb_debug_summary() {
-    QString body = QStringLiteral("Last URL: ") + (qb_last_url.isEmpty() ? QStringLiteral("No request yet") : qb_last_url);
+    QString body =
+        QStringLiteral("Last URL: ") + (qb_last_url.isEmpty() ? QStringLiteral("No request yet") : qb_last_url);
     if (!qb_last_response_excerpt.isEmpty()) body += QStringLiteral("\nResponse: ") + qb_last_response_excerpt;
     _add_qb_section(QStringLiteral("Diagnostics"), body);
 }
@@ -167,8 +164,7 @@ void Main::_show_register_menu(const QString& prefill_email, const QString& pref
     password_input->setText(prefill_password);
     QLineEdit* confirm_input = _qb_make_input(QStringLiteral("Confirm password"), true);
     confirm_input->setText(prefill_password);
-    QLineEdit* birthday_input =
-        _qb_make_input(QStringLiteral("Birthday for age-restricted packs, YYYY-MM-DD"), false);
+    QLineEdit* birthday_input = _qb_make_input(QStringLiteral("Birthday for age-restricted packs, YYYY-MM-DD"), false);
     const QList<QLineEdit*> inputs{display_name_input, email_input, password_input, confirm_input, birthday_input};
     for (QLineEdit* input : inputs) content_menu_vbox->addWidget(input);
 
@@ -194,12 +190,11 @@ QLineEdit* Main::_qb_make_input(const QString& placeholder, bool masked) {
     input->setPlaceholderText(placeholder);
     input->setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
     input->setMinimumHeight(52);
-    input->setStyleSheet(
-        QStringLiteral("QLineEdit { background-color: %1; border: 1px solid %2; border-radius: 12px;"
-                       " color: %3; font-size: 16px; padding: 0 12px; }"
-                       "QLineEdit:focus { background-color: %4; border: 2px solid %5; }")
-            .arg(css_color(INPUT_FILL), css_color(INPUT_BORDER), css_color(TEXT_CREAM), css_color(INPUT_FOCUS_FILL),
-                 css_color(GOLDEN_BORDER)));
+    input->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; border: 1px solid %2; border-radius: 12px;"
+                                        " color: %3; font-size: 16px; padding: 0 12px; }"
+                                        "QLineEdit:focus { background-color: %4; border: 2px solid %5; }")
+                             .arg(css_color(INPUT_FILL), css_color(INPUT_BORDER), css_color(TEXT_CREAM),
+                                  css_color(INPUT_FOCUS_FILL), css_color(GOLDEN_BORDER)));
     QPalette palette = input->palette();
     palette.setColor(QPalette::PlaceholderText, to_qcolor(DIM_TEXT));
     input->setPalette(palette);

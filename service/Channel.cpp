@@ -72,8 +72,7 @@ void Main::_qb_request(const QString& route, HttpMethod method, const nlohmann::
     if (!is_http_url(url)) {
         qb_pending_request.clear();
         qb_pending_pack_slug.clear();
-        qb_last_status =
-            QStringLiteral("Request failed to start: %1").arg(int(QNetworkReply::ProtocolUnknownError));
+        qb_last_status = QStringLiteral("Request failed to start: %1").arg(int(QNetworkReply::ProtocolUnknownError));
         _show_message(qb_last_status, 2.0);
         return;
     }
@@ -127,8 +126,7 @@ void Main::_qb_on_reply_finished(QNetworkReply* reply) {
 }
 
 void Main::_on_qb_request_completed(QbOutcome outcome, std::int64_t http_code,
-                                    const QList<QPair<QByteArray, QByteArray>>& /*headers*/,
-                                    const QByteArray& body) {
+                                    const QList<QPair<QByteArray, QByteArray>>& /*headers*/, const QByteArray& body) {
     const QString pending = qb_pending_request;
     const QString pack_slug = qb_pending_pack_slug;
     qb_pending_request.clear();
@@ -187,7 +185,8 @@ void Main::_on_qb_request_completed(QbOutcome outcome, std::int64_t http_code,
         return text.isEmpty() ? fallback : text;
     };
     if (http_code == 401 || http_code == 403) {
-        qb_last_status = QStringLiteral("HTTP %1: %2").arg(http_code).arg(error_member(QStringLiteral("Authentication required")));
+        qb_last_status =
+            QStringLiteral("HTTP %1: %2").arg(http_code).arg(error_member(QStringLiteral("Authentication required")));
         if (http_code == 401) _clear_qb_account();
         _show_message(qb_last_status, 2.3);
         _qb_start_next_pack_download();

@@ -2,9 +2,9 @@
 
 #include <functional>
 
+#include <qt6keychain/keychain.h>
 #include <QEventLoop>
 #include <QTimer>
-#include <qt6keychain/keychain.h>
 
 namespace nookery {
 
@@ -58,7 +58,8 @@ CredentialStore::ReadResult CredentialStore::read(QString* token, int timeout_ms
             writable_ = true;
             token->clear();
             return ReadResult::Missing;
-        default: return ReadResult::Unavailable;
+        default:
+            return ReadResult::Unavailable;
     }
 }
 

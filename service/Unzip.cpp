@@ -3,11 +3,11 @@
 #include <memory>
 #include <vector>
 
+#include <zip.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <zip.h>
 
 namespace nookery {
 
@@ -145,8 +145,8 @@ UnpackResult qb_unpack_archive(const QString& archive_path, const QString& folde
         const QString name = raw ? QString::fromUtf8(raw) : QString();
         zip_stat_t stat;
         zip_stat_init(&stat);
-        const bool sized = zip_stat_index(archive.get(), index, 0, &stat) == 0 &&
-                           (stat.valid & ZIP_STAT_SIZE) && (stat.valid & ZIP_STAT_COMP_SIZE);
+        const bool sized = zip_stat_index(archive.get(), index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
+                           (stat.valid & ZIP_STAT_COMP_SIZE);
         if (!qb_entry_name_allowed(name) || !strictly_inside(folder, folder + '/' + name) ||
             !is_plain_file(archive.get(), index) || !sized) {
             result.skipped.append(name);

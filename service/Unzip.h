@@ -9,10 +9,10 @@
 namespace nookery {
 
 struct UnpackLimits {
-    qint64 max_total_bytes = 1LL << 30;       // all unpacked entries together
-    qint64 ratio_checked_from = 1LL << 20;    // entries this large must not compress better than:
+    qint64 max_total_bytes = 1LL << 30;     // all unpacked entries together
+    qint64 ratio_checked_from = 1LL << 20;  // entries this large must not compress better than:
     qint64 max_ratio = 200;
-    qint64 max_entries = 20000;               // entries listed in the archive, skipped ones included
+    qint64 max_entries = 20000;  // entries listed in the archive, skipped ones included
 };
 
 enum class UnpackOutcome {
@@ -34,7 +34,6 @@ bool qb_entry_name_allowed(const QString& name);
 // Unpacks the archive at archive_path into folder (created when missing). The entries are first
 // unpacked into a hidden folder beside it and moved in only when the whole archive passed, so a
 // refused archive leaves the folder as it was.
-UnpackResult qb_unpack_archive(const QString& archive_path, const QString& folder,
-                               const UnpackLimits& limits = {});
+UnpackResult qb_unpack_archive(const QString& archive_path, const QString& folder, const UnpackLimits& limits = {});
 
 }  // namespace nookery

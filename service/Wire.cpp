@@ -7,12 +7,18 @@ namespace nookery {
 QbOutcome qb_outcome_from_qt(QNetworkReply::NetworkError error) {
     using E = QNetworkReply::NetworkError;
     switch (error) {
-        case E::NoError: return {QbOutcome::Success, 0};
-        case E::ConnectionRefusedError: return {QbOutcome::CannotConnect, int(error)};
-        case E::HostNotFoundError: return {QbOutcome::DnsFailed, int(error)};
-        case E::RemoteHostClosedError: return {QbOutcome::NoResponse, int(error)};
-        case E::TimeoutError: return {QbOutcome::TimedOut, int(error)};
-        case E::SslHandshakeFailedError: return {QbOutcome::TlsFailed, int(error)};
+        case E::NoError:
+            return {QbOutcome::Success, 0};
+        case E::ConnectionRefusedError:
+            return {QbOutcome::CannotConnect, int(error)};
+        case E::HostNotFoundError:
+            return {QbOutcome::DnsFailed, int(error)};
+        case E::RemoteHostClosedError:
+            return {QbOutcome::NoResponse, int(error)};
+        case E::TimeoutError:
+            return {QbOutcome::TimedOut, int(error)};
+        case E::SslHandshakeFailedError:
+            return {QbOutcome::TlsFailed, int(error)};
         case E::TemporaryNetworkFailureError:
         case E::NetworkSessionFailedError:
         case E::UnknownNetworkError:
@@ -20,30 +26,42 @@ QbOutcome qb_outcome_from_qt(QNetworkReply::NetworkError error) {
         case E::ProxyConnectionClosedError:
         case E::ProxyNotFoundError:
         case E::ProxyTimeoutError:
-        case E::UnknownProxyError: return {QbOutcome::ConnectionError, int(error)};
-        default: return {QbOutcome::Other, int(error)};
+        case E::UnknownProxyError:
+            return {QbOutcome::ConnectionError, int(error)};
+        default:
+            return {QbOutcome::Other, int(error)};
     }
 }
 
 QString qb_outcome_text(const QbOutcome& outcome) {
     switch (outcome.kind) {
-        case QbOutcome::CannotConnect: return QStringLiteral("Cannot connect to server");
-        case QbOutcome::DnsFailed: return QStringLiteral("DNS lookup failed");
-        case QbOutcome::ConnectionError: return QStringLiteral("Connection error");
-        case QbOutcome::TlsFailed: return QStringLiteral("SSL/TLS handshake failed");
-        case QbOutcome::NoResponse: return QStringLiteral("No response from server");
-        case QbOutcome::TimedOut: return QStringLiteral("Request timed out");
+        case QbOutcome::CannotConnect:
+            return QStringLiteral("Cannot connect to server");
+        case QbOutcome::DnsFailed:
+            return QStringLiteral("DNS lookup failed");
+        case QbOutcome::ConnectionError:
+            return QStringLiteral("Connection error");
+        case QbOutcome::TlsFailed:
+            return QStringLiteral("SSL/TLS handshake failed");
+        case QbOutcome::NoResponse:
+            return QStringLiteral("No response from server");
+        case QbOutcome::TimedOut:
+            return QStringLiteral("Request timed out");
         case QbOutcome::Success:
-        case QbOutcome::Other: break;
+        case QbOutcome::Other:
+            break;
     }
     return QStringLiteral("Network error %1").arg(outcome.code);
 }
 
 QByteArray qb_method_name(HttpMethod method) {
     switch (method) {
-        case HttpMethod::POST: return "POST";
-        case HttpMethod::PUT: return "PUT";
-        case HttpMethod::GET: break;
+        case HttpMethod::POST:
+            return "POST";
+        case HttpMethod::PUT:
+            return "PUT";
+        case HttpMethod::GET:
+            break;
     }
     return "GET";
 }
@@ -174,8 +192,6 @@ QString qb_username_from_email(const QString& email) {
     return name;
 }
 
-QString qb_local_timestamp() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-}
+QString qb_local_timestamp() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")); }
 
 }  // namespace nookery

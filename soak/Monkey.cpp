@@ -43,14 +43,20 @@ std::optional<QString> Monkey::step() {
     if (!broken && !new_board && total_items() != items_before_)
         broken = QStringLiteral("items were lost or made: %1 before, %2 after").arg(items_before_).arg(total_items());
     items_before_ = total_items();
-    if (broken) return QStringLiteral("after action %1 (%2) on level %3: %4")
-                           .arg(actions_).arg(last_action_).arg(game_.current_level).arg(*broken);
+    if (broken)
+        return QStringLiteral("after action %1 (%2) on level %3: %4")
+            .arg(actions_)
+            .arg(last_action_)
+            .arg(game_.current_level)
+            .arg(*broken);
     return std::nullopt;
 }
 
 std::optional<QString> Monkey::check() const {
     QSet<std::int64_t> seen;
-    const auto place = [&](const PantryItem& item) { return !seen.contains(item.uid) && (seen.insert(item.uid), true); };
+    const auto place = [&](const PantryItem& item) {
+        return !seen.contains(item.uid) && (seen.insert(item.uid), true);
+    };
     for (const Column& column : game_.pantry_columns)
         for (const PantryItem& item : column)
             if (!place(item)) return QStringLiteral("item %1 is in two places").arg(item.uid);
@@ -75,12 +81,14 @@ std::optional<QString> Monkey::check() const {
 
     if (game_.level_label) {
         const QString level = QStringLiteral("Level %1").arg(game_.current_level);
-        if (game_.level_label->text() != level) return QStringLiteral("the HUD shows \"%1\"").arg(game_.level_label->text());
+        if (game_.level_label->text() != level)
+            return QStringLiteral("the HUD shows \"%1\"").arg(game_.level_label->text());
         const QString items = QStringLiteral("Items: %1  \u2022  Streak: x%2  \u2022  Score: %3")
                                   .arg(game_.items_remaining)
                                   .arg(game_.streak_count)
                                   .arg(game_.combo_score);
-        if (game_.items_label->text() != items) return QStringLiteral("the HUD shows \"%1\"").arg(game_.items_label->text());
+        if (game_.items_label->text() != items)
+            return QStringLiteral("the HUD shows \"%1\"").arg(game_.items_label->text());
     }
 
     const FileRead saved = read_regular_file(game_.settings.dirs.data_dir + "/" + SAVE_PATH, MAX_SAVE_FILE_BYTES);
@@ -118,7 +126,10 @@ void Monkey::act() {
     if (g.level_completed && rng_.randi_range(0, 2) == 0) {
         // The completion panel's buttons.
         switch (rng_.randi_range(0, 3)) {
-            case 0: last_action_ = QStringLiteral("Save Image"); g._on_save_current_image_pressed(); return;
+            case 0:
+                last_action_ = QStringLiteral("Save Image");
+                g._on_save_current_image_pressed();
+                return;
             case 1:
                 last_action_ = QStringLiteral("View Image, then close");
                 g._on_view_current_image_pressed();
@@ -126,8 +137,14 @@ void Monkey::act() {
                 return;
             // A level done before shows the panel at once: Restart replays it, so that a long run
             // keeps playing once all its levels are done.
-            case 2: last_action_ = QStringLiteral("restart from the panel"); g._on_restart_pressed(); return;
-            default: last_action_ = QStringLiteral("Next on the panel"); g._on_next_pressed(); return;
+            case 2:
+                last_action_ = QStringLiteral("restart from the panel");
+                g._on_restart_pressed();
+                return;
+            default:
+                last_action_ = QStringLiteral("Next on the panel");
+                g._on_next_pressed();
+                return;
         }
     }
     // Out of a thousand: mostly good play, so that levels get completed, and every other press.
@@ -140,7 +157,8 @@ void Monkey::act() {
     }
     if (roll < 830) {
         const qsizetype pick = rng_.randi_range(0, g.active_category_ids.size());
-        const QString id = pick < g.active_category_ids.size() ? g.active_category_ids[pick] : QStringLiteral("no_such_bin");
+        const QString id =
+            pick < g.active_category_ids.size() ? g.active_category_ids[pick] : QStringLiteral("no_such_bin");
         last_action_ = QStringLiteral("bin %1").arg(id);
         return g._on_bin_pressed(id);
     }
@@ -151,28 +169,49 @@ void Monkey::act() {
     }
     if (roll < 920) {
         switch (rng_.randi_range(0, 3)) {
-            case 0: last_action_ = QStringLiteral("Hold"); return g._on_powerup_basket();
-            case 1: last_action_ = QStringLiteral("Hint"); return g._on_powerup_labels();
-            case 2: last_action_ = QStringLiteral("Rearrange"); return g._on_powerup_rearranger();
-            default: last_action_ = QStringLiteral("Undo"); return g._on_powerup_vacuum();
+            case 0:
+                last_action_ = QStringLiteral("Hold");
+                return g._on_powerup_basket();
+            case 1:
+                last_action_ = QStringLiteral("Hint");
+                return g._on_powerup_labels();
+            case 2:
+                last_action_ = QStringLiteral("Rearrange");
+                return g._on_powerup_rearranger();
+            default:
+                last_action_ = QStringLiteral("Undo");
+                return g._on_powerup_vacuum();
         }
     }
     // Leaving a level half done is pressed too, but seldom: once all of 1 to 200 are done, every
     // Prev or Next lands on a done level, and a level left that often would never be finished.
     if (roll < 950 && !g.level_completed && rng_.randi_range(0, 9) != 0) return play_well();
-    if (roll < 930) { last_action_ = QStringLiteral("Prev"); return g._on_previous_pressed(); }
-    if (roll < 945) { last_action_ = QStringLiteral("Next"); return g._on_next_pressed(); }
-    if (roll < 950) { last_action_ = QStringLiteral("restart"); return g._on_restart_pressed(); }
+    if (roll < 930) {
+        last_action_ = QStringLiteral("Prev");
+        return g._on_previous_pressed();
+    }
+    if (roll < 945) {
+        last_action_ = QStringLiteral("Next");
+        return g._on_next_pressed();
+    }
+    if (roll < 950) {
+        last_action_ = QStringLiteral("restart");
+        return g._on_restart_pressed();
+    }
     if (roll < 960) {
         const qsizetype pick = rng_.randi_range(0, g.image_packs.size());
         const QString id = pick < g.image_packs.size() ? g.image_packs[pick].id : QStringLiteral("no_such_pack");
         last_action_ = QStringLiteral("pack toggle %1").arg(id);
         return g._on_toggle_pack_pressed(id);
     }
-    if (roll < 970) { last_action_ = QStringLiteral("gallery save"); return g._on_save_current_image_pressed(); }
+    if (roll < 970) {
+        last_action_ = QStringLiteral("gallery save");
+        return g._on_save_current_image_pressed();
+    }
     if (roll < 980) {
         const qsizetype pick = rng_.randi_range(0, g.saved_gallery_paths.size());
-        const QString path = pick < g.saved_gallery_paths.size() ? g.saved_gallery_paths[pick] : QStringLiteral("res://nothing.png");
+        const QString path =
+            pick < g.saved_gallery_paths.size() ? g.saved_gallery_paths[pick] : QStringLiteral("res://nothing.png");
         last_action_ = QStringLiteral("gallery removal %1").arg(path);
         return g._on_remove_gallery_image(path);
     }

@@ -15,7 +15,8 @@ SoakGame::SoakGame()
 namespace {
 bool write_tiny_packs(const QString& root) {
     QImage picture(QSize(4, 6), QImage::Format_RGB32);
-    for (const QString& pack : {QStringLiteral("default"), QStringLiteral("night_kitchen"), QStringLiteral("garden_beds")}) {
+    for (const QString& pack :
+         {QStringLiteral("default"), QStringLiteral("night_kitchen"), QStringLiteral("garden_beds")}) {
         const QString folder = root + "/image_packs/" + pack;
         if (!QDir().mkpath(folder)) return false;
         for (int i = 1; i <= 5; ++i) {

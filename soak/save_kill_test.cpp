@@ -3,13 +3,13 @@
 // whose commit returned; the next start must leave no temporary file behind.
 #include <random>
 
+#include <sys/time.h>
+#include <utime.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <sys/time.h>
-#include <utime.h>
 
 #include "persistence/Files.h"
 #include "persistence/Json.h"
@@ -22,8 +22,8 @@ namespace {
 constexpr int KILLS = 200;
 
 QStringList leftovers(const QString& dir) {
-    const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(SAVE_PATH) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(QRegularExpression::escape(SAVE_PATH) +
+                                                                         QStringLiteral("\\.[A-Za-z0-9]{6}")));
     QStringList found;
     for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
         if (pattern.match(name).hasMatch()) found.append(name);
@@ -61,8 +61,8 @@ TEST(SaveKills, EveryKillLeavesTheLastAcknowledgedSave) {
         ASSERT_TRUE(loop.waitForStarted(10000));
         QByteArray output;
         while (!output.contains('\n') && loop.waitForReadyRead(10000)) output += loop.readAllStandardOutput();
-        ASSERT_TRUE(output.startsWith("started ")) << "kill " << kill << ": " << output.toStdString()
-                                                   << loop.readAllStandardError().toStdString();
+        ASSERT_TRUE(output.startsWith("started "))
+            << "kill " << kill << ": " << output.toStdString() << loop.readAllStandardError().toStdString();
         // The start read the last acknowledged save, and cleared what the kill before left.
         const std::int64_t started = output.mid(8, output.indexOf('\n') - 8).toLongLong();
         EXPECT_GE(started, acknowledged) << "kill " << kill << ": the start read an older save";

@@ -18,8 +18,8 @@ int main(int argc, char** argv) {
     options.addHelpOption();
     options.addOption({QStringLiteral("actions"), QStringLiteral("How many actions."), QStringLiteral("n"),
                        QStringLiteral("1000000")});
-    options.addOption({QStringLiteral("seed"), QStringLiteral("The run's seed."), QStringLiteral("seed"),
-                       QStringLiteral("1")});
+    options.addOption(
+        {QStringLiteral("seed"), QStringLiteral("The run's seed."), QStringLiteral("seed"), QStringLiteral("1")});
     options.addOption({QStringLiteral("views"), QStringLiteral("Build the views too.")});
     options.process(app);
     bool ok = false;

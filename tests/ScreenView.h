@@ -33,8 +33,7 @@ public:
     void mouse(QEvent::Type type, QPointF canvas, Qt::MouseButton button, Qt::MouseButtons buttons) {
         QWidget* viewport = view_.viewport();
         const QPoint local = at(canvas);
-        QMouseEvent event(type, QPointF(local), QPointF(viewport->mapToGlobal(local)), button, buttons,
-                          Qt::NoModifier);
+        QMouseEvent event(type, QPointF(local), QPointF(viewport->mapToGlobal(local)), button, buttons, Qt::NoModifier);
         QApplication::sendEvent(viewport, &event);
     }
     void tap(QPointF canvas) {

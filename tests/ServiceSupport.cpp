@@ -32,23 +32,40 @@ constexpr qint64 LARGE_CHUNK = 1 << 20;
 
 QByteArray reason_phrase(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 307: return "Temporary Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 409: return "Conflict";
-    case 413: return "Payload Too Large";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 204:
+            return "No Content";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 307:
+            return "Temporary Redirect";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 409:
+            return "Conflict";
+        case 413:
+            return "Payload Too Large";
+        case 500:
+            return "Internal Server Error";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Status";
     }
 }
 
@@ -326,24 +343,24 @@ void ScriptedServer::on_ready_read(QTcpSocket* socket) {
 void ScriptedServer::answer_request(QTcpSocket* socket, const Received& request) {
     const Behaviour behaviour = next_behaviour(request);
     switch (behaviour.kind) {
-    case Behaviour::Kind::Bytes:
-        socket->write(behaviour.bytes);
-        socket->disconnectFromHost();  // after the bytes are out
-        break;
-    case Behaviour::Kind::NeverEnding:
-        socket->write(behaviour.bytes);
-        break;
-    case Behaviour::Kind::Close:
-        socket->disconnectFromHost();
-        break;
-    case Behaviour::Kind::Large: {
-        Connection& connection = *connections_.value(socket);
-        connection.large_left = behaviour.body_size;
-        connection.fill = behaviour.fill;
-        socket->write(behaviour.bytes);
-        pump_large(socket);
-        break;
-    }
+        case Behaviour::Kind::Bytes:
+            socket->write(behaviour.bytes);
+            socket->disconnectFromHost();  // after the bytes are out
+            break;
+        case Behaviour::Kind::NeverEnding:
+            socket->write(behaviour.bytes);
+            break;
+        case Behaviour::Kind::Close:
+            socket->disconnectFromHost();
+            break;
+        case Behaviour::Kind::Large: {
+            Connection& connection = *connections_.value(socket);
+            connection.large_left = behaviour.body_size;
+            connection.fill = behaviour.fill;
+            socket->write(behaviour.bytes);
+            pump_large(socket);
+            break;
+        }
     }
 }
 

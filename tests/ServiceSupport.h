@@ -78,9 +78,9 @@ public:
     struct Behaviour {
         enum class Kind { Bytes, NeverEnding, Close, Large };
         Kind kind = Kind::Bytes;
-        QByteArray bytes;        // Bytes: the whole response; Large: the header block
-        qint64 body_size = 0;    // Large: how many filler bytes follow the headers
-        char fill = ' ';         // Large: the filler byte
+        QByteArray bytes;      // Bytes: the whole response; Large: the header block
+        qint64 body_size = 0;  // Large: how many filler bytes follow the headers
+        char fill = ' ';       // Large: the filler byte
     };
     using Router = std::function<Behaviour(const Received&)>;
 

@@ -3,10 +3,10 @@
 #include <memory>
 #include <optional>
 
+#include <gtest/gtest.h>
 #include <QImage>
 #include <QString>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "scripts/Main.h"
 
@@ -22,8 +22,7 @@ void drain_events();
 QList<QWidget*> list_entries(const Main& game);
 
 // Writes a small PNG (or another format by suffix) at a path below root, creating folders.
-void write_picture(const QString& root, const QString& relative, QSize size = {8, 12},
-                   QColor color = Qt::red);
+void write_picture(const QString& root, const QString& relative, QSize size = {8, 12}, QColor color = Qt::red);
 void write_text(const QString& root, const QString& relative, const QByteArray& content);
 
 class GameFixture : public ::testing::Test {

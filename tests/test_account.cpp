@@ -45,8 +45,10 @@ TEST_F(AccountTest, InputRulesRefuseBeforeAnyRequest) {
     } cases[] = {
         {[&] { game._qb_login("  ", "pw"); }, "Enter email and password.", 1.6},
         {[&] { game._qb_login("a@example.com", ""); }, "Enter email and password.", 1.6},
-        {[&] { game._qb_register("", " ", "password1", "password1", ""); }, "Use an email and an 8+ character password.", 2.0},
-        {[&] { game._qb_register("", "a@example.com", "pass123", "pass123", ""); }, "Use an email and an 8+ character password.", 2.0},
+        {[&] { game._qb_register("", " ", "password1", "password1", ""); },
+         "Use an email and an 8+ character password.", 2.0},
+        {[&] { game._qb_register("", "a@example.com", "pass123", "pass123", ""); },
+         "Use an email and an 8+ character password.", 2.0},
         {[&] { game._qb_register("", "a@example.com", "password", "password ", ""); }, "Passwords do not match.", 2.0},
         {[&] { game._qb_download_cloud_save(); }, "Log in first to load cloud save.", 1.8},
     };
@@ -93,7 +95,8 @@ TEST_F(AccountTest, RegistrationSignsInStoresTheTokenAndLinksTheDevice) {
     game._qb_login("ann.lee-smith@example.com", "password1");
     ASSERT_TRUE(wait_until([&] { return game.qb_pending_request == "packs"; }));
     EXPECT_FALSE(game.qb_last_response_excerpt.contains(game.qb_token));
-    EXPECT_TRUE(game.qb_last_response_excerpt.contains(R"("token":"***")")) << game.qb_last_response_excerpt.toStdString();
+    EXPECT_TRUE(game.qb_last_response_excerpt.contains(R"("token":"***")"))
+        << game.qb_last_response_excerpt.toStdString();
 }
 
 TEST_F(AccountTest, TheTokenSurvivesARestartAndTheFirstWriteDoesNotUpload) {
@@ -260,10 +263,15 @@ TEST_F(AccountTest, CloudSavesOfEveryShapeApplyWithoutClamping) {
         QVariantList completed;
     } cases[] = {
         {R"({"level":5})", 5, 5, {}},
-        {R"({"current_level":3,"level":8,"highest_level":2,"completed_level_ids":[1,2.0,"2",0]})", 3, 2,
+        {R"({"current_level":3,"level":8,"highest_level":2,"completed_level_ids":[1,2.0,"2",0]})",
+         3,
+         2,
          {qlonglong(1), 2.0, QStringLiteral("2"), qlonglong(0)}},
         // Members it lacks stay as they were.
-        {R"({"current_level":"4","active_pack_ids":null})", 4, 4, {qlonglong(1), 2.0, QStringLiteral("2"), qlonglong(0)}},
+        {R"({"current_level":"4","active_pack_ids":null})",
+         4,
+         4,
+         {qlonglong(1), 2.0, QStringLiteral("2"), qlonglong(0)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.save);
@@ -288,7 +296,8 @@ TEST_F(AccountTest, CloudSavesOfEveryShapeApplyWithoutClamping) {
 
 TEST_F(AccountTest, DeviceIdIsMadeOnceAndReadTrimmed) {
     Main& game = start_online(server->url());
-    EXPECT_TRUE(QRegularExpression("^nookery-\\d+-\\d+$").match(game.qb_device_id).hasMatch()) << game.qb_device_id.toStdString();
+    EXPECT_TRUE(QRegularExpression("^nookery-\\d+-\\d+$").match(game.qb_device_id).hasMatch())
+        << game.qb_device_id.toStdString();
     EXPECT_EQ(data_file(QB_DEVICE_PATH), game.qb_device_id.toUtf8());
     const QString first = game.qb_device_id;
     EXPECT_EQ(start_online(server->url()).qb_device_id, first);

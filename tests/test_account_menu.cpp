@@ -131,8 +131,7 @@ TEST_F(AccountMenuTest, FirstRunAfterAHealthAnswerShowsGuestConnectedAndTheSignI
 TEST_F(AccountMenuTest, NoLastHttpLineWhileNoResponseCame) {
     Main& before = make_game();
     before._show_account_menu();
-    EXPECT_EQ(section(before, "Server"),
-              "Server\nServer: \nConnection: Offline/local mode\nRoute mode: clean URL");
+    EXPECT_EQ(section(before, "Server"), "Server\nServer: \nConnection: Offline/local mode\nRoute mode: clean URL");
     EXPECT_EQ(section(before, "Diagnostics"), "Diagnostics\nLast URL: No request yet");
     EXPECT_EQ(accent(before), BROWN);
 
@@ -210,11 +209,10 @@ TEST_F(AccountMenuTest, CreateAccountCarriesTheTypedEmailAndPasswordOver) {
     const QStringList lines = describe(game);
     ASSERT_EQ(lines.size(), 7);
     EXPECT_TRUE(lines[0].startsWith("card: Quillbay / ")) << lines[0].toStdString();
-    EXPECT_EQ(lines.mid(1), (QStringList{"input: Display name", "input: Email",
-                                         QString::fromUtf8("input: Password \u2014 at least 8 characters"),
-                                         "input: Confirm password",
-                                         "input: Birthday for age-restricted packs, YYYY-MM-DD",
-                                         "buttons: Create, Back"}));
+    EXPECT_EQ(lines.mid(1),
+              (QStringList{"input: Display name", "input: Email",
+                           QString::fromUtf8("input: Password \u2014 at least 8 characters"), "input: Confirm password",
+                           "input: Birthday for age-restricted packs, YYYY-MM-DD", "buttons: Create, Back"}));
     fields = inputs(game);
     ASSERT_EQ(fields.size(), 5);
     const QStringList texts{"", "ann@example.com", " pass word ", " pass word ", ""};

@@ -2,6 +2,7 @@
 #include <QAbstractAnimation>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QLayout>
@@ -11,7 +12,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
-#include <QGraphicsProxyWidget>
 #include <QTimer>
 
 #include "tests/ScreenView.h"
@@ -337,14 +337,15 @@ TEST_F(BoardTest, TilesAndBinsDrawTheirPieces) {
     Panel* deep = tile_with_uid(column_panels(game)[0], 1);
     const QImage deeper = drawn(deep);
     const QRectF emoji = deep->piece_rect(*deep->piece("TileEmoji"));
-    int coloured = 0;  // the emoji has colours of its own; the deep fill is a plain brown
+    int coloured = 0;                              // the emoji has colours of its own; the deep fill is a plain brown
     const QColor fill = deeper.pixelColor(2, 37);  // inside the border, beside the emoji
     const QRect middle_of_emoji = QRectF(emoji.center() - QPointF(10, 10), QSizeF(20, 20)).toRect();
     for (int y = middle_of_emoji.top(); y <= middle_of_emoji.bottom(); ++y)
         for (int x = middle_of_emoji.left(); x <= middle_of_emoji.right(); ++x) {
             const QColor c = deeper.pixelColor(x, y);
-            coloured += std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) +
-                            std::abs(c.blue() - fill.blue()) > 60;
+            coloured +=
+                std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) + std::abs(c.blue() - fill.blue()) >
+                60;
         }
     EXPECT_GT(coloured, 20) << "canned has no picture: its emoji is drawn";
 
@@ -517,8 +518,8 @@ TEST_F(BoardTest, ALevelStartLetsALeavingBinFinishThenClosesTheNewRowUp) {
 }
 
 TEST_F(BoardTest, ALeavingBinsSortHereAnswersFullAlsoAfterALevelStart) {
-    Main& game = board({{item(1, "canned"), item(2, "bread"), item(3, "bread")}, {item(4, "bread")}},
-                       {"bread", "canned"});
+    Main& game =
+        board({{item(1, "canned"), item(2, "bread"), item(3, "bread")}, {item(4, "bread")}}, {"bread", "canned"});
     game.bin_states.find("bread")->capacity = 1;
     game._on_pantry_item_pressed(0);  // bread 1 / 1: full, leaving
     QPointer<Panel> leaving = game.exiting_bin_panels.value(0);
@@ -537,7 +538,10 @@ TEST_F(BoardTest, ALeavingBinsSortHereAnswersFullAlsoAfterALevelStart) {
     // During the level the press meets the completed bin; after Restart and Next the bin it
     // belonged to has left, while the new level may hold an open bin of the same category.
     const std::function<void()> starts[] = {[] {}, [&game] { game._on_restart_pressed(); },
-                                            [&game] { game.highest_level = 9; game._on_next_pressed(); }};
+                                            [&game] {
+                                                game.highest_level = 9;
+                                                game._on_next_pressed();
+                                            }};
     for (const auto& start : starts) {
         start();
         ASSERT_FALSE(leaving.isNull()) << "still in its exit";

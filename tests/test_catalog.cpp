@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <zip.h>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <zip.h>
 
 #include "service/Unzip.h"
 #include "tests/OnlineFixture.h"
@@ -106,9 +106,9 @@ protected:
 TEST(UnpackNames, HostileNamesAreRefused) {
     const QStringList allowed{"beach.png", "set2/dunes.jpg", "a b/c d.png", "deep/er/still/x.webp", ".hidden.png"};
     for (const QString& name : allowed) EXPECT_TRUE(qb_entry_name_allowed(name)) << name.toStdString();
-    const QStringList refused{"",          "set2/",          "../outside.png", "a/../b.png", "a..b.png",
-                              "/abs.png",  "C:/drive.png",   "c:drive.png",    "a\\b.png",   "\\\\host\\x.png",
-                              "tab\there", "line\nbreak.png"};
+    const QStringList refused{"",         "set2/",           "../outside.png", "a/../b.png",
+                              "a..b.png", "/abs.png",        "C:/drive.png",   "c:drive.png",
+                              "a\\b.png", "\\\\host\\x.png", "tab\there",      "line\nbreak.png"};
     for (const QString& name : refused) EXPECT_FALSE(qb_entry_name_allowed(name)) << name.toStdString();
 }
 
@@ -361,9 +361,9 @@ TEST_F(CatalogTest, AgeAllowedFalseKeepsAKnownPacksActivityWhileTrueRedecidesIt)
     Main& game = game_with_default_pack();
     game.saved_active_pack_ids = {"default"};
     game._get_pack("beach")->active = true;  // switched on in memory, not in the choice
-    for (const char* refused : {R"({"packs":[{"slug":"beach","age_allowed":false}]})",
-                                R"({"packs":[{"slug":"beach","age_allowed":"yes"}]})",
-                                R"({"packs":[{"slug":"beach","age_allowed":null}]})"}) {
+    for (const char* refused :
+         {R"({"packs":[{"slug":"beach","age_allowed":false}]})", R"({"packs":[{"slug":"beach","age_allowed":"yes"}]})",
+          R"({"packs":[{"slug":"beach","age_allowed":null}]})"}) {
         game._qb_apply_pack_catalog(catalog(refused));
         EXPECT_TRUE(game._get_pack("beach")->active) << refused;
     }
@@ -409,10 +409,12 @@ protected:
         };
         action();
         note();
-        EXPECT_TRUE(wait_until([&] {
-            note();
-            return game.qb_pending_request.isEmpty();
-        }, 60000));
+        EXPECT_TRUE(wait_until(
+            [&] {
+                note();
+                return game.qb_pending_request.isEmpty();
+            },
+            60000));
         return trace;
     }
     static QStringList ids_of(const Main& game) {
@@ -426,9 +428,8 @@ TEST_F(CatalogServiceTest, ANewAccountDownloadsTheAllowedPacksOneAfterAnotherWit
     auto server = QuillbayServer::start();
     ASSERT_TRUE(server);
     Main& game = start_online(server->url());
-    const QStringList trace = traced(game, [&] {
-        game._qb_register("", "ann@example.com", "password1", "password1", "");
-    }, server->url());
+    const QStringList trace = traced(
+        game, [&] { game._qb_register("", "ann@example.com", "password1", "password1", ""); }, server->url());
     EXPECT_EQ(trace, (QStringList{"register /auth/register", "packs /packs?app=nookery",
                                   "download_pack /download/pack?slug=ocean_views", "save_post /save",
                                   "download_pack /download/pack?slug=night_bakery", "save_post /save",
@@ -438,12 +439,12 @@ TEST_F(CatalogServiceTest, ANewAccountDownloadsTheAllowedPacksOneAfterAnotherWit
     EXPECT_TRUE(game.qb_download_queue.isEmpty());
 
     // "Ocean Views" landed in its cleaned folder; the sub-folder came along.
-    EXPECT_EQ(files_below(data_dir() + "/server_packs"),
-              (QStringList{"night_bakery/bread_shelves.svg", "night_bakery/oven_glow.svg",
-                           "night_bakery/window_moon.svg", "ocean_views/harbour_morning.svg",
-                           "ocean_views/lighthouse_dusk.svg", "ocean_views/sunset_bay.svg",
-                           "spice_market/baskets/saffron_baskets.svg", "spice_market/lantern_alley.svg",
-                           "spice_market/spice_stall.svg"}));
+    EXPECT_EQ(
+        files_below(data_dir() + "/server_packs"),
+        (QStringList{"night_bakery/bread_shelves.svg", "night_bakery/oven_glow.svg", "night_bakery/window_moon.svg",
+                     "ocean_views/harbour_morning.svg", "ocean_views/lighthouse_dusk.svg", "ocean_views/sunset_bay.svg",
+                     "spice_market/baskets/saffron_baskets.svg", "spice_market/lantern_alley.svg",
+                     "spice_market/spice_stall.svg"}));
     EXPECT_EQ(game.saved_active_pack_ids, (QStringList{"ocean_views", "night_bakery", "spice_market"}));
     EXPECT_EQ(game.background_image_paths.size(), 9);
     EXPECT_FALSE(game._get_pack("default")->active);
@@ -453,7 +454,8 @@ TEST_F(CatalogServiceTest, ANewAccountDownloadsTheAllowedPacksOneAfterAnotherWit
 
     // The age-restricted pack is listed again by the next catalog, without pictures, and is
     // never fetched; the merge's own save then uploads at once.
-    const QStringList sync = traced(game, [&] { game._qb_fetch_packs_catalog(); }, server->url());
+    const QStringList sync = traced(
+        game, [&] { game._qb_fetch_packs_catalog(); }, server->url());
     EXPECT_EQ(sync, (QStringList{"packs /packs?app=nookery", "save_post /save"}));
     ASSERT_TRUE(game._get_pack("wine_cellar"));
     EXPECT_EQ(game._get_pack("wine_cellar")->title, "Wine Cellar");
@@ -466,9 +468,8 @@ TEST_F(CatalogServiceTest, APackWhosePicturesAreOnTheDeviceIsNotFetchedAgain) {
     auto server = QuillbayServer::start();
     ASSERT_TRUE(server);
     Main& game = start_online(server->url());
-    const QStringList trace = traced(game, [&] {
-        game._qb_register("Bea", "bea@example.com", "password1", "password1", "");
-    }, server->url());
+    const QStringList trace = traced(
+        game, [&] { game._qb_register("Bea", "bea@example.com", "password1", "password1", ""); }, server->url());
     EXPECT_FALSE(trace.join(' ').contains("night_bakery"));
     EXPECT_EQ(logged(*server, "/download/pack 200"), 2);
     EXPECT_EQ(files_below(pack_file("night_bakery")), QStringList{"from_before.png"});
@@ -492,7 +493,8 @@ TEST_F(CatalogServiceTest, SigningOutHoldsTheQueueAndSigningInResumesItOldIdsFir
     game._qb_start_next_pack_download();
     EXPECT_TRUE(game.qb_pending_request.isEmpty());
 
-    const QStringList trace = traced(game, [&] { game._qb_login("cat@example.com", "password1"); }, server->url());
+    const QStringList trace = traced(
+        game, [&] { game._qb_login("cat@example.com", "password1"); }, server->url());
     EXPECT_EQ(trace, (QStringList{"login /auth/login", "packs /packs?app=nookery",
                                   "download_pack /download/pack?slug=night_bakery", "save_post /save",
                                   "download_pack /download/pack?slug=spice_market", "save_post /save"}));
@@ -516,7 +518,8 @@ TEST_F(CatalogServiceTest, ADownloadThatIsNoArchiveLeavesTheStatusConnecting) {
         return ScriptedServer::answer(200, R"({"ok":true})");
     });
     Main& game = start_online(scripted.url("/api"));
-    const QStringList trace = traced(game, [&] { game._qb_login("d@example.com", "password1"); }, scripted.url("/api"));
+    const QStringList trace = traced(
+        game, [&] { game._qb_login("d@example.com", "password1"); }, scripted.url("/api"));
     EXPECT_EQ(trace, (QStringList{"login /auth/login", "packs /packs?app=nookery",
                                   "download_pack /download/pack?slug=ocean_views"}));
     EXPECT_EQ(authorization, "Bearer tok-1");

@@ -220,7 +220,9 @@ TEST_F(ChannelTest, TransportFailuresOnLoopback) {
         {"body over the bound", [&] { scripted.reply_large(QB_MAX_JSON_BODY + 1); },
          QStringLiteral("Network error %1").arg(int(QNetworkReply::OperationCanceledError))},
         {"redirect to another origin",
-         [&] { scripted.reply(302, "", "", {{"Location", "http://localhost:1/elsewhere"}}); },
+         [&] {
+             scripted.reply(302, "", "", {{"Location", "http://localhost:1/elsewhere"}});
+         },
          QStringLiteral("Network error %1").arg(int(QNetworkReply::InsecureRedirectError))},
     };
     for (const Case& c : cases) {
@@ -245,8 +247,10 @@ TEST_F(ChannelTest, UnreachableServicesShowTheirWordingAndPlayOn) {
     } cases[] = {
         {QStringLiteral("http://127.0.0.1:%1/api").arg(port), "Cannot connect to server"},
         {QStringLiteral("http://no-such-host.invalid/api"), "DNS lookup failed"},
-        {QStringLiteral("ftp://127.0.0.1/api"), QStringLiteral("Request failed to start: %1").arg(int(QNetworkReply::ProtocolUnknownError))},
-        {QStringLiteral("not a url"), QStringLiteral("Request failed to start: %1").arg(int(QNetworkReply::ProtocolUnknownError))},
+        {QStringLiteral("ftp://127.0.0.1/api"),
+         QStringLiteral("Request failed to start: %1").arg(int(QNetworkReply::ProtocolUnknownError))},
+        {QStringLiteral("not a url"),
+         QStringLiteral("Request failed to start: %1").arg(int(QNetworkReply::ProtocolUnknownError))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.base.toStdString());

@@ -75,14 +75,15 @@ TEST(Rng, IntegerDrawsAreUnbiased) {
 }
 
 TEST(Curve, LevelSizesFollowTheTable) {
-    struct Row { std::int64_t level, items, cap, categories; };
+    struct Row {
+        std::int64_t level, items, cap, categories;
+    };
     const Row rows[] = {
-        {-5, 24, 2, 3}, {1, 24, 2, 3}, {2, 26, 2, 3},   {5, 31, 2, 3},   {6, 33, 2, 4},
-        {10, 40, 2, 4}, {11, 42, 3, 4}, {15, 49, 3, 4},  {16, 51, 3, 5},  {20, 58, 3, 5},
-        {24, 66, 3, 5}, {25, 68, 3, 6}, {27, 71, 3, 6},  {28, 73, 4, 6},  {30, 77, 4, 6},
-        {34, 85, 4, 6}, {35, 87, 4, 7}, {40, 96, 4, 7},  {42, 100, 4, 7}, {43, 102, 5, 7},
-        {44, 104, 5, 7}, {45, 106, 5, 8}, {49, 113, 5, 8}, {50, 115, 5, 8}, {51, 115, 5, 8},
-        {200, 115, 5, 8},
+        {-5, 24, 2, 3},  {1, 24, 2, 3},    {2, 26, 2, 3},   {5, 31, 2, 3},   {6, 33, 2, 4},   {10, 40, 2, 4},
+        {11, 42, 3, 4},  {15, 49, 3, 4},   {16, 51, 3, 5},  {20, 58, 3, 5},  {24, 66, 3, 5},  {25, 68, 3, 6},
+        {27, 71, 3, 6},  {28, 73, 4, 6},   {30, 77, 4, 6},  {34, 85, 4, 6},  {35, 87, 4, 7},  {40, 96, 4, 7},
+        {42, 100, 4, 7}, {43, 102, 5, 7},  {44, 104, 5, 7}, {45, 106, 5, 8}, {49, 113, 5, 8}, {50, 115, 5, 8},
+        {51, 115, 5, 8}, {200, 115, 5, 8},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.level);
@@ -106,7 +107,8 @@ TEST(Categories, TableLookupsAndLabels) {
     EXPECT_EQ(_category_short_label("abcdefgh"), "abcdefgh");  // 8 characters stay whole
     EXPECT_EQ(_category_short_label("abcdefghi"), "abcdefg.");
     // Counted in characters, not UTF-16 units: eight emoji stay whole.
-    const QString emoji8 = QString::fromUcs4(U"\U0001F34E\U0001F34E\U0001F34E\U0001F34E\U0001F34E\U0001F34E\U0001F34E\U0001F34E");
+    const QString emoji8 =
+        QString::fromUcs4(U"\U0001F34E\U0001F34E\U0001F34E\U0001F34E\U0001F34E\U0001F34E\U0001F34E\U0001F34E");
     EXPECT_EQ(_category_short_label(emoji8), emoji8);
 }
 
@@ -180,7 +182,11 @@ TEST(Generation, ItemEmojiOfASeedArePinned) {
 }
 
 TEST(Generation, CountsByBinPositionArePinnedAndRepeat) {
-    struct Row { std::int64_t level; std::vector<std::int64_t> counts; std::vector<qsizetype> heights; };
+    struct Row {
+        std::int64_t level;
+        std::vector<std::int64_t> counts;
+        std::vector<qsizetype> heights;
+    };
     const Row rows[] = {
         {1, {8, 8, 8}, {4, 4, 4, 3, 3, 3, 3}},
         {20, {16, 9, 14, 8, 11}, {9, 9, 8, 8, 8, 8, 8}},
@@ -216,7 +222,7 @@ TEST(Generation, UidsGroupedByCategoryInSortedOrder) {
 
 TEST(Generation, ColumnCountClamps) {
     EXPECT_EQ(level_column_count(24, 2), 7);
-    EXPECT_EQ(level_column_count(4, 2), 3);   // lower clamp is 3
+    EXPECT_EQ(level_column_count(4, 2), 3);  // lower clamp is 3
     EXPECT_EQ(level_column_count(0, 0), 3);
     EXPECT_EQ(level_column_count(10, 0), 7);  // cap raised to 1
 }

@@ -97,8 +97,8 @@ TEST_F(DesktopTest, HostileStateFilesGiveNoState) {
         write_text(dir_.path(), "window.ini", c.content);
         EXPECT_EQ(read_window_state(path("window.ini")), std::nullopt) << c.what;
     }
-    write_text(dir_.path(), "big.ini", "[window]\nx=1\ny=2\nwidth=300\nheight=500\nfull_screen=false\n" +
-                                           QByteArray(100 * 1024, '#'));
+    write_text(dir_.path(), "big.ini",
+               "[window]\nx=1\ny=2\nwidth=300\nheight=500\nfull_screen=false\n" + QByteArray(100 * 1024, '#'));
     EXPECT_EQ(read_window_state(path("big.ini")), std::nullopt) << "oversized";
     EXPECT_EQ(read_window_state(path("missing.ini")), std::nullopt);
     QDir().mkpath(path("folder.ini"));

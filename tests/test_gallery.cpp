@@ -78,12 +78,12 @@ TEST_F(PacksTest, PacksMenuListsEveryPackWithItsStateAndSwitch) {
     game._on_packs_pressed();
     EXPECT_TRUE(game.content_menu_panel->isVisible());
     EXPECT_EQ(game.content_menu_title->text(), "Image Packs");
-    EXPECT_EQ(entry_lines(game),
-              (QStringList{"Active packs decide which pantry reveal images appear behind levels. Bundled starter "
-                           "packs work offline.",
-                           "Default Pack\n1 images \u2022 Active | Deactivate",
-                           "Beach\n1 images \u2022 Inactive | Activate",
-                           "Plain\n0 images \u2022 Inactive | Activate"}));
+    EXPECT_EQ(
+        entry_lines(game),
+        (QStringList{"Active packs decide which pantry reveal images appear behind levels. Bundled starter "
+                     "packs work offline.",
+                     "Default Pack\n1 images \u2022 Active | Deactivate", "Beach\n1 images \u2022 Inactive | Activate",
+                     "Plain\n0 images \u2022 Inactive | Activate"}));
 }
 
 // A run of presses on pack rows, each checked against the packs' flags, the player's choice,
@@ -101,26 +101,55 @@ TEST_F(PacksTest, SwitchingPacksFollowsTheRules) {
     const QString refused = QStringLiteral("Keep at least one pack active.");
     const std::vector<std::vector<Step>> runs = {
         {
-            {"the last active pack is refused", "default", refused, {"default"}, {}, PICTURE_A,
+            {"the last active pack is refused",
+             "default",
+             refused,
+             {"default"},
+             {},
+             PICTURE_A,
              {"Default Pack\n1 images \u2022 Active | Deactivate", "Beach\n1 images \u2022 Inactive | Activate",
               "Plain\n0 images \u2022 Inactive | Activate"}},
             // Sorted by path, beach/b.png comes first, so level 2 keeps default/a.png.
-            {"a second pack comes in", "beach", "", {"default", "beach"}, {"beach"}, PICTURE_A,
+            {"a second pack comes in",
+             "beach",
+             "",
+             {"default", "beach"},
+             {"beach"},
+             PICTURE_A,
              {"Default Pack\n1 images \u2022 Active | Deactivate", "Beach\n1 images \u2022 Active | Deactivate",
               "Plain\n0 images \u2022 Inactive | Activate"}},
-            {"the default pack may go while another is active", "default", "", {"beach"}, {"beach"}, PICTURE_B,
+            {"the default pack may go while another is active",
+             "default",
+             "",
+             {"beach"},
+             {"beach"},
+             PICTURE_B,
              {"Default Pack\n1 images \u2022 Inactive | Activate", "Beach\n1 images \u2022 Active | Deactivate",
               "Plain\n0 images \u2022 Inactive | Activate"}},
-            {"now beach is the last one", "beach", refused, {"beach"}, {"beach"}, PICTURE_B,
+            {"now beach is the last one",
+             "beach",
+             refused,
+             {"beach"},
+             {"beach"},
+             PICTURE_B,
              {"Default Pack\n1 images \u2022 Inactive | Activate", "Beach\n1 images \u2022 Active | Deactivate",
               "Plain\n0 images \u2022 Inactive | Activate"}},
         },
         {
-            {"an empty pack comes in", "plain", "", {"default", "plain"}, {"plain"}, PICTURE_A,
+            {"an empty pack comes in",
+             "plain",
+             "",
+             {"default", "plain"},
+             {"plain"},
+             PICTURE_A,
              {"Default Pack\n1 images \u2022 Active | Deactivate", "Beach\n1 images \u2022 Inactive | Activate",
               "Plain\n0 images \u2022 Active | Deactivate"}},
-            {"the default pack comes back when the others are empty", "default", "", {"default", "plain"},
-             {"plain"}, PICTURE_A,
+            {"the default pack comes back when the others are empty",
+             "default",
+             "",
+             {"default", "plain"},
+             {"plain"},
+             PICTURE_A,
              {"Default Pack\n1 images \u2022 Active | Deactivate", "Beach\n1 images \u2022 Inactive | Activate",
               "Plain\n0 images \u2022 Active | Deactivate"}},
         },
@@ -137,7 +166,8 @@ TEST_F(PacksTest, SwitchingPacksFollowsTheRules) {
             for (int i = 0; i < game.image_packs.size(); ++i)
                 if (game.image_packs[i].id == step.pressed) row = i + 1;
             ASSERT_GT(row, 0);
-            QPushButton* toggle = button_in_entry(game, row, game.image_packs[row - 1].active ? "Deactivate" : "Activate");
+            QPushButton* toggle =
+                button_in_entry(game, row, game.image_packs[row - 1].active ? "Deactivate" : "Activate");
             ASSERT_NE(toggle, nullptr);
             QFile::remove(save_file());
             toggle->click();
@@ -217,9 +247,9 @@ protected:
 TEST_F(SaveImageTest, SaveImageStatesAndRefusals) {
     struct Case {
         const char* what;
-        QString level_picture;   // "none" for a level without a picture
-        int others_saved;        // pictures in the gallery before, apart from this level's
-        bool this_one_saved;     // this level's picture is in the gallery before
+        QString level_picture;  // "none" for a level without a picture
+        int others_saved;       // pictures in the gallery before, apart from this level's
+        bool this_one_saved;    // this level's picture is in the gallery before
         QString label_before;
         bool enabled_before;
         QString message;
@@ -232,8 +262,8 @@ TEST_F(SaveImageTest, SaveImageStatesAndRefusals) {
     const QString broken = QStringLiteral("res://image_packs/default/broken.png");
     const Case cases[] = {
         {"no picture", "none", 0, false, "No Image", false, "No level image to save.", 1.3, 0, "No Image", false},
-        {"first save", a, 0, false, "Save Image (0/9999)", true, "Image saved to gallery.", 1.5, 1,
-         "Saved (1/9999)", false},
+        {"first save", a, 0, false, "Save Image (0/9999)", true, "Image saved to gallery.", 1.5, 1, "Saved (1/9999)",
+         false},
         {"already saved, the label stale", a, 2, true, "Saved (3/9999)", false, "Already saved in gallery.", 1.3, 3,
          "Saved (3/9999)", false},
         {"gallery full", a, 9999, false, "Save Image (9999/9999)", true,
@@ -444,9 +474,9 @@ TEST_F(GalleryTest, RemoveRebuildsTheGallery) {
     button_in_entry(game, 2, "Remove")->click();
     EXPECT_TRUE(game.saved_gallery_paths.isEmpty());
     EXPECT_EQ(game.discovered_image_paths, (QStringList{WIDE, GONE}));  // discovery stays
-    EXPECT_EQ(entry_lines(game),
-              (QStringList{GALLERY_INFO, QStringLiteral("Saved 0 / 9999 slots \u2022 Discovered 2 images"),
-                           EMPTY_GALLERY}));
+    EXPECT_EQ(
+        entry_lines(game),
+        (QStringList{GALLERY_INFO, QStringLiteral("Saved 0 / 9999 slots \u2022 Discovered 2 images"), EMPTY_GALLERY}));
     EXPECT_FALSE(game.message_label->isVisible());
     EXPECT_TRUE(game.content_menu_panel->isVisible());
 }
@@ -463,7 +493,8 @@ TEST_F(GalleryTest, ARowHoldsItsPiecesSideBySideAndGrowsWithItsText) {
     QPushButton* remove = button_in_entry(game, 2, "Remove");
     ASSERT_TRUE(frame && text && view && remove);
     EXPECT_EQ(row->width(), game.content_menu_scroll->viewport()->width());
-    for (QWidget* piece : {frame, static_cast<QWidget*>(text), static_cast<QWidget*>(view), static_cast<QWidget*>(remove)}) {
+    for (QWidget* piece :
+         {frame, static_cast<QWidget*>(text), static_cast<QWidget*>(view), static_cast<QWidget*>(remove)}) {
         EXPECT_TRUE(row->rect().contains(piece->geometry())) << piece->metaObject()->className();
         EXPECT_TRUE(piece->isVisible());
     }
@@ -483,8 +514,9 @@ TEST_F(GalleryTest, ARowHoldsItsPiecesSideBySideAndGrowsWithItsText) {
 // Saved paths come from the save file: a name of thousands of letters, or with line breaks
 // and mixed scripts, stays inside its row and never widens the list.
 TEST_F(GalleryTest, AHostileNameStaysInsideItsRow) {
-    const QStringList names = {QString(3000, QChar('W')), QStringLiteral("a\nb\n\n\nc.png"),
-                               QString::fromUtf8("\u05e9\u05dc\u05d5\u05dd \xf0\x9f\x8d\x93 \u0645\u0631\u062d\u0628\u0627.png"), QString()};
+    const QStringList names = {
+        QString(3000, QChar('W')), QStringLiteral("a\nb\n\n\nc.png"),
+        QString::fromUtf8("\u05e9\u05dc\u05d5\u05dd \xf0\x9f\x8d\x93 \u0645\u0631\u062d\u0628\u0627.png"), QString()};
     QStringList saved;
     for (const QString& name : names) saved.append("res://image_packs/default/" + name);
     Main& game = game_with_gallery(saved, {});

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <limits>
 
-#include <QByteArray>
 #include <gtest/gtest.h>
+#include <QByteArray>
 
 #include "persistence/Json.h"
 
@@ -53,8 +53,12 @@ TEST(JsonReaderTest, ValidJsonThatTheLibraryRefusesIsRead) {
         {"64-bit integers kept", "[18446744073709551615, -9223372036854775808]",
          "[18446744073709551615,-9223372036854775808]"},
         {"lone high surrogate", R"(["\ud83c"])", "[\"\xEF\xBF\xBD\"]"},
-        {"lone low surrogate inside", R"(["a\uDC00b"])", "[\"a\xEF\xBF\xBD" "b\"]"},
-        {"high then other escape", R"(["\ud83c\u0041"])", "[\"\xEF\xBF\xBD" "A\"]"},
+        {"lone low surrogate inside", R"(["a\uDC00b"])",
+         "[\"a\xEF\xBF\xBD"
+         "b\"]"},
+        {"high then other escape", R"(["\ud83c\u0041"])",
+         "[\"\xEF\xBF\xBD"
+         "A\"]"},
         {"two highs then a pair", R"(["\ud83c\ud83c\udf4e"])", "[\"\xEF\xBF\xBD\xF0\x9F\x8D\x8E\"]"},
         {"high at the end of the text", R"(["x\ud83c"])", "[\"x\xEF\xBF\xBD\"]"},
         {"a pair is kept", R"(["\ud83c\udf4e"])", "[\"\xF0\x9F\x8D\x8E\"]"},

@@ -61,8 +61,9 @@ class KeysTest : public GameFixture {
 protected:
     // Column 1 fronts a can, column 2 a pasta, column 3 a lone can; bins "canned" then "pasta".
     Main& board() {
-        return make_board({{item(1, "pasta"), item(2, "canned")}, {item(3, "canned"), item(4, "pasta")}, {item(5, "canned")}},
-                          {"canned", "pasta"});
+        return make_board(
+            {{item(1, "pasta"), item(2, "canned")}, {item(3, "canned"), item(4, "pasta")}, {item(5, "canned")}},
+            {"canned", "pasta"});
     }
     static std::int64_t filled(const Main& game, const QString& id) { return game.bin_states.find(id)->filled; }
 };
@@ -112,8 +113,7 @@ TEST(KeyBindingTest, KeysMeanTheirPlaceOnEveryLayoutAndNeedNoShift) {
         {"F4", Qt::Key_F4, Qt::NoModifier, 70, {KeyAction::Account}},
         {"a key of no control", Qt::Key_P, Qt::NoModifier, 33, {}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(key_binding(c.key, c.modifiers, c.scan, true), c.expected) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(key_binding(c.key, c.modifiers, c.scan, true), c.expected) << c.what;
 
     // Without scan codes (other platforms, synthetic events) the US characters name the places.
     EXPECT_EQ(key_binding(Qt::Key_1, Qt::NoModifier, 0, true), (KeyBinding{KeyAction::Column, 0}));
@@ -129,8 +129,7 @@ TEST_F(KeysTest, EachKeyReachesTheHandlerOfThePressItStandsFor) {
         std::function<void(Main&)> expect;
     };
     const Case cases[] = {
-        {"1: column 1's front can into its bin",
-         [](Main&, KeyWindow& w) { w.press(Qt::Key_1, Qt::NoModifier, "1"); },
+        {"1: column 1's front can into its bin", [](Main&, KeyWindow& w) { w.press(Qt::Key_1, Qt::NoModifier, "1"); },
          [](Main& g) {
              EXPECT_EQ(g.pantry_columns[0].size(), 1);
              EXPECT_EQ(filled(g, "canned"), 1);
@@ -173,8 +172,7 @@ TEST_F(KeysTest, EachKeyReachesTheHandlerOfThePressItStandsFor) {
          [](Main& g) { EXPECT_EQ(g.rearranger_charge, 0); }},
         {"V: Undo with nothing sorted", [](Main&, KeyWindow& w) { w.press(Qt::Key_V, Qt::NoModifier, "v"); },
          [](Main& g) { EXPECT_EQ(message(g), "Nothing to vacuum."); }},
-        {"Page Down: Next on an unfinished level",
-         [](Main&, KeyWindow& w) { w.press(Qt::Key_PageDown); },
+        {"Page Down: Next on an unfinished level", [](Main&, KeyWindow& w) { w.press(Qt::Key_PageDown); },
          [](Main& g) { EXPECT_EQ(message(g), "Finish this pantry first."); }},
         {"F2, F3, F4: Packs, Gallery, Account",
          [](Main& g, KeyWindow& w) {
@@ -188,7 +186,8 @@ TEST_F(KeysTest, EachKeyReachesTheHandlerOfThePressItStandsFor) {
              EXPECT_TRUE(g.content_menu_panel->isVisible());
              EXPECT_EQ(g.content_menu_title->text(), "Quillbay");
          }},
-        {"a held 1 sorts once", [](Main&, KeyWindow& w) {
+        {"a held 1 sorts once",
+         [](Main&, KeyWindow& w) {
              w.press(Qt::Key_1, Qt::NoModifier, "1");
              w.press(Qt::Key_1, Qt::NoModifier, "1", true);
          },
@@ -241,8 +240,13 @@ TEST_F(KeysTest, KeysUnderACoveringPanelDoNothingAndTheBottomBarStaysLive) {
 TEST_F(KeysTest, ABinScrolledOutOfSightIsScrolledToAndPressed) {
     // Eight bins are wider than the row; the eighth, for the nuts behind column 1's front, starts
     // out of sight.
-    Main& game = make_board({{item(1, "nuts"), item(2, "baking")}, {item(3, "bread")}, {item(4, "breakfast")},
-                             {item(5, "candy")}, {item(6, "canned")}, {item(7, "condiments")}, {item(8, "drinks")}},
+    Main& game = make_board({{item(1, "nuts"), item(2, "baking")},
+                             {item(3, "bread")},
+                             {item(4, "breakfast")},
+                             {item(5, "candy")},
+                             {item(6, "canned")},
+                             {item(7, "condiments")},
+                             {item(8, "drinks")}},
                             {"baking", "bread", "breakfast", "candy", "canned", "condiments", "drinks", "nuts"});
     KeyWindow window(game);
     QScrollBar* bar = game.bins_scroll->horizontalScrollBar();

@@ -166,15 +166,19 @@ TEST_F(LevelFlowTest, NextFromCompletedStateRaisesHighestPastIt) {
 
 TEST_F(LevelFlowTest, CompletedEntriesOfEveryForm) {
     Main& game = make_game();
-    struct Case { QVariant entry; std::int64_t level; bool completed; };
+    struct Case {
+        QVariant entry;
+        std::int64_t level;
+        bool completed;
+    };
     const Case cases[] = {
-        {QString("7"), 7, true},  {QString("07"), 7, true}, {qlonglong(7), 7, true},
-        {7.9, 7, true},           {QString("7"), 70, false}, {QString("0"), 0, false},
-        {qlonglong(0), 0, false}, {QString("x"), 0, false},
+        {QString("7"), 7, true},   {QString("07"), 7, true}, {qlonglong(7), 7, true},  {7.9, 7, true},
+        {QString("7"), 70, false}, {QString("0"), 0, false}, {qlonglong(0), 0, false}, {QString("x"), 0, false},
     };
     for (const Case& c : cases) {
         game.completed_level_ids = {c.entry};
-        EXPECT_EQ(game._is_level_completed(c.level), c.completed) << c.entry.toString().toStdString() << " vs " << c.level;
+        EXPECT_EQ(game._is_level_completed(c.level), c.completed)
+            << c.entry.toString().toStdString() << " vs " << c.level;
     }
     game.completed_level_ids = {QString("07")};
     game._mark_level_completed(7);

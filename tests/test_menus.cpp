@@ -2,11 +2,11 @@
 // how the list scrolls and takes taps.
 #include <QApplication>
 #include <QGraphicsView>
-#include <QResizeEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -53,8 +53,8 @@ TEST_F(MenuTest, OpeningAScreenTwiceLeavesOneCopyOfItsEntries) {
         int entries;
     };
     const Screen screens[] = {
-        {"packs", &Main::_on_packs_pressed, "Image Packs", 1 + 2},      // info, two pack rows
-        {"gallery", &Main::_on_gallery_pressed, "Gallery", 2 + 1},      // two infos, one row
+        {"packs", &Main::_on_packs_pressed, "Image Packs", 1 + 2},  // info, two pack rows
+        {"gallery", &Main::_on_gallery_pressed, "Gallery", 2 + 1},  // two infos, one row
     };
     for (const Screen& screen : screens) {
         SCOPED_TRACE(screen.name);
@@ -200,7 +200,9 @@ TEST_F(MenuTest, ThePreviewDecodesALargePictureAtTheSizeShown) {
     game._show_image_preview("res://image_packs/default/big.png");
     ASSERT_TRUE(game.image_preview_panel->isVisible());
     const QSize area = game.image_preview_texture->size();
-    struct Case { double scale; };
+    struct Case {
+        double scale;
+    };
     for (const Case c : {Case{1.0}, Case{2.0}, Case{4.0}}) {
         SCOPED_TRACE(c.scale);
         view.setTransform(QTransform::fromScale(c.scale, c.scale));

@@ -22,18 +22,27 @@ using namespace nookery::testing;
 namespace {
 
 TEST(PackRules, CleaningTitlesAndStarters) {
-    struct Case { QString text, id; };
+    struct Case {
+        QString text, id;
+    };
     const Case ids[] = {
-        {"Ocean Views", "ocean_views"},   {"  Starter Fruits\t", "starter-fruits"},
-        {"starter_fruits", "starter-fruits"}, {"STARTER_starter_x", "starter-starter_x"},
-        {"default", "default"},           {"Two  Spaces", "two__spaces"},
+        {"Ocean Views", "ocean_views"},
+        {"  Starter Fruits\t", "starter-fruits"},
+        {"starter_fruits", "starter-fruits"},
+        {"STARTER_starter_x", "starter-starter_x"},
+        {"default", "default"},
+        {"Two  Spaces", "two__spaces"},
         {QString(), QString()},
     };
     for (const Case& c : ids) EXPECT_EQ(_clean_pack_id(c.text), c.id) << c.text.toStdString();
 
     const Case titles[] = {
-        {"starter-fruit_basket", "Starter Fruit Basket"}, {"default", "Default"},
-        {"free__x", "Free X"}, {"ocean_views", "Ocean Views"}, {"mIxed_case", "MIxed Case"}, {"___", ""},
+        {"starter-fruit_basket", "Starter Fruit Basket"},
+        {"default", "Default"},
+        {"free__x", "Free X"},
+        {"ocean_views", "Ocean Views"},
+        {"mIxed_case", "MIxed Case"},
+        {"___", ""},
     };
     for (const Case& c : titles) EXPECT_EQ(_title_from_pack_id(c.text), c.id) << c.text.toStdString();
 
@@ -67,12 +76,16 @@ TEST(PackRules, CodePointOrderAndPathResolution) {
     const GameDirs dirs{"/res", "/data"};
     EXPECT_EQ(dirs.resolve("res://image_packs/default/a.png"), "/res/image_packs/default/a.png");
     EXPECT_EQ(dirs.resolve("user://server_packs/x/y.png"), "/data/server_packs/x/y.png");
-    for (const QString& unsafe : QStringList{"user://../secret.png", "res://a/../../b.png", "/etc/passwd", "res:///abs.png", "c.png"})
+    for (const QString& unsafe :
+         QStringList{"user://../secret.png", "res://a/../../b.png", "/etc/passwd", "res:///abs.png", "c.png"})
         EXPECT_TRUE(dirs.resolve(unsafe).isEmpty()) << unsafe.toStdString();
 }
 
 TEST(PackRules, FallbackColours) {
-    struct Case { std::int64_t level; Color rgb; };
+    struct Case {
+        std::int64_t level;
+        Color rgb;
+    };
     const Case cases[] = {{1, {0.720, 0.603, 0.518}}, {10, {0.559, 0.518, 0.720}}, {101, {0.720, 0.603, 0.518}}};
     for (const Case& c : cases) {
         const Color got = _fallback_background_color(c.level);
@@ -137,15 +150,15 @@ TEST_F(PackFolders, ListingKeepsPicturesAndSkipsTheRest) {
         write_text(root, name, "x");
     const Main& game = make_game();
     EXPECT_EQ(names(game._collect_image_paths("res://p"), "res://p/"),
-              (QStringList{"Cover.jpg", "Photo.PNG", "a.png", "b.svg", "beach_THUMB.png", "c.bmp", "cover.png", "d.jpeg",
-                           "deep/er/x.webp", "e.png", "f.jpg"}));
+              (QStringList{"Cover.jpg", "Photo.PNG", "a.png", "b.svg", "beach_THUMB.png", "c.bmp", "cover.png",
+                           "d.jpeg", "deep/er/x.webp", "e.png", "f.jpg"}));
     EXPECT_TRUE(game._collect_image_paths("res://missing").isEmpty());
 }
 
 // The comparison works on UTF-16 without converting; the plain reference is UTF-8 byte order.
 TEST(PackRules, CodePointOrderAgreesWithUtf8BytesAcrossTheSurrogateRange) {
-    const char32_t samples[] = {U'a', U'B', U'~', 0x7F, 0xE9, 0x7FF, 0x800, 0xD7FF, 0xE000, 0xF8FF,
-                                0xFF5E, 0xFFFD, 0xFFFF, 0x10000, 0x1F34E, 0x10FFFF};
+    const char32_t samples[] = {U'a',   U'B',   U'~',   0x7F,   0xE9,   0x7FF,   0x800,   0xD7FF,
+                                0xE000, 0xF8FF, 0xFF5E, 0xFFFD, 0xFFFF, 0x10000, 0x1F34E, 0x10FFFF};
     QStringList texts;
     for (char32_t first : samples)
         for (char32_t second : {char32_t(U'x'), char32_t(0xFFFD), char32_t(0x1F600)}) {
@@ -155,8 +168,7 @@ TEST(PackRules, CodePointOrderAgreesWithUtf8BytesAcrossTheSurrogateRange) {
         }
     for (const QString& a : texts)
         for (const QString& b : texts)
-            ASSERT_EQ(codepoint_less(a, b), a.toUtf8() < b.toUtf8())
-                << a.toStdString() << " vs " << b.toStdString();
+            ASSERT_EQ(codepoint_less(a, b), a.toUtf8() < b.toUtf8()) << a.toStdString() << " vs " << b.toStdString();
 }
 
 // Thousands of files, nested, with every kind of name the listing leaves out; the walk must give
@@ -169,22 +181,23 @@ TEST_F(PackFolders, AGeneratedTreeListsInTheReferenceOrder) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     };
-    const QString odd_names[] = {QStringLiteral("Zebra"), QString::fromUcs4(U"été"),
-                                 QString::fromUcs4(U"～wave"), QString::fromUcs4(U"🍎apple")};
+    const QString odd_names[] = {QStringLiteral("Zebra"), QString::fromUcs4(U"été"), QString::fromUcs4(U"～wave"),
+                                 QString::fromUcs4(U"🍎apple")};
     for (int folder = 0; folder < 40; ++folder) {
-        const QString relative = QStringLiteral("f%1/%2/depth%3").arg(folder % 7).arg(odd_names[folder % 4]).arg(folder);
+        const QString relative =
+            QStringLiteral("f%1/%2/depth%3").arg(folder % 7).arg(odd_names[folder % 4]).arg(folder);
         for (int i = 0; i < 60; ++i) {
             const QString base = QStringLiteral("%1/%2_%3").arg(relative, odd_names[i % 4]).arg(i);
             touch(root + "/" + base + ".png");
             expected.append("res://image_packs/big/" + base + ".png");
             if (i % 10 == 0) touch(root + "/" + base + ".png.import");  // counts once
-            if (i % 10 == 1) {  // only a companion entry
+            if (i % 10 == 1) {                                          // only a companion entry
                 touch(root + "/" + base + ".JPG.remap");
                 expected.append("res://image_packs/big/" + base + ".JPG");
             }
         }
-        for (const char* skipped : {"/cover.jpg", "/x_thumb.png", "/.hidden.png", "/notes.txt",
-                                    "/Thumbnails/t.png", "/.cache/c.png", "/preview.jpg"})
+        for (const char* skipped : {"/cover.jpg", "/x_thumb.png", "/.hidden.png", "/notes.txt", "/Thumbnails/t.png",
+                                    "/.cache/c.png", "/preview.jpg"})
             touch(root + "/" + relative + skipped);
     }
     std::sort(expected.begin(), expected.end(),
@@ -271,7 +284,8 @@ TEST_F(PackFolders, ScanOrderMergesAndTitles) {
               (QStringList{"res://image_packs/Default/D2.png", "res://image_packs/default/d1.png"}));
     EXPECT_EQ(game.image_packs[1].image_paths.size(), 2);
     // Nothing chosen yet: starter packs and downloaded packs are active.
-    EXPECT_EQ(game._current_active_pack_ids(), (QStringList{"default", "starter-fruits", "night_kitchen", "ocean_views"}));
+    EXPECT_EQ(game._current_active_pack_ids(),
+              (QStringList{"default", "starter-fruits", "night_kitchen", "ocean_views"}));
 }
 
 TEST_F(PackFolders, DefaultPackExistsWithoutFolder) {
@@ -293,13 +307,19 @@ TEST_F(PackFolders, ActivityFollowsTheSavedChoice) {
     write_text(resource_dir(), "image_packs/empty_one/readme.txt", "no pictures here");
     Main& game = make_game();
 
-    struct Case { QStringList saved; QStringList active; QStringList dealt; };
+    struct Case {
+        QStringList saved;
+        QStringList active;
+        QStringList dealt;
+    };
     const Case cases[] = {
         {{}, {"default"}, {"res://image_packs/default/d.png"}},
         {{"extra"}, {"extra"}, {"res://image_packs/extra/e.png"}},
-        {{"gone"}, {"default"}, {"res://image_packs/default/d.png"}},       // nothing left: default comes back
+        {{"gone"}, {"default"}, {"res://image_packs/default/d.png"}},  // nothing left: default comes back
         {{"empty_one"}, {"default", "empty_one"}, {"res://image_packs/default/d.png"}},
-        {{"extra", "default"}, {"default", "extra"}, {"res://image_packs/default/d.png", "res://image_packs/extra/e.png"}},
+        {{"extra", "default"},
+         {"default", "extra"},
+         {"res://image_packs/default/d.png", "res://image_packs/extra/e.png"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.saved.join(",").toStdString());
@@ -317,7 +337,10 @@ TEST_F(PackFolders, LevelsDealPicturesInTurn) {
     write_text(resource_dir(), "image_packs/default/4_broken.png", "not a picture");
     Main& game = make_game();
     game._scan_background_images();
-    const struct { std::int64_t level; const char* path; } cases[] = {
+    const struct {
+        std::int64_t level;
+        const char* path;
+    } cases[] = {
         {1, "1.png"}, {4, "4_broken.png"}, {5, "1.png"}, {3, "3.png"}, {8, "4_broken.png"},
     };
     for (const auto& c : cases) {
@@ -334,9 +357,11 @@ TEST_F(PackFolders, LevelsDealPicturesInTurn) {
 
 TEST_F(PackFolders, PicturesOfEveryFormatDecode) {
     const char* formats[] = {"png", "jpg", "webp", "bmp"};
-    for (const char* format : formats) write_picture(resource_dir(), QString("f/x.%1").arg(format), {20, 30}, Qt::green);
-    write_text(resource_dir(), "f/x.svg",
-               R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="30"><rect width="20" height="30" fill="#00ff00"/></svg>)");
+    for (const char* format : formats)
+        write_picture(resource_dir(), QString("f/x.%1").arg(format), {20, 30}, Qt::green);
+    write_text(
+        resource_dir(), "f/x.svg",
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="30"><rect width="20" height="30" fill="#00ff00"/></svg>)");
     const Main& game = make_game();
     for (const char* format : {"png", "jpg", "webp", "bmp", "svg"}) {
         const QImage image = game._load_texture_compat(QString("res://f/x.%1").arg(format));

@@ -85,12 +85,17 @@ TEST_F(LevelPictures, ShownOnceDecodedWithTheFallbackColourUntilThen) {
     write_picture(resource_dir(), "image_packs/default/4_small.png", {9, 16}, Qt::blue);
     Main& game = make_game();
     game._scan_background_images();
-    struct Case { std::int64_t level; const char* name; bool at_once; QSize decoded; };
+    struct Case {
+        std::int64_t level;
+        const char* name;
+        bool at_once;
+        QSize decoded;
+    };
     const Case cases[] = {
-        {1, "1_scene.svg", false, CANVAS},    // drawn at the size shown, not its own
-        {2, "2_photo.png", false, CANVAS},    // a large raster read scaled down
-        {3, "3_broken.svg", false, {0, 0}},   // fails on the worker: the colour stays
-        {4, "4_small.png", true, {9, 16}},    // a tiny raster costs less than the round trip
+        {1, "1_scene.svg", false, CANVAS},   // drawn at the size shown, not its own
+        {2, "2_photo.png", false, CANVAS},   // a large raster read scaled down
+        {3, "3_broken.svg", false, {0, 0}},  // fails on the worker: the colour stays
+        {4, "4_small.png", true, {9, 16}},   // a tiny raster costs less than the round trip
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,7 +124,8 @@ TEST_F(LevelPictures, ALatePictureOfALevelLeftIsKeptButNotShown) {
     Main& game = make_game();
     game._scan_background_images();
     GatedDecoder gate;
-    game.background_pictures = new PictureLoader([&gate](const QString& f, QSize s) { return gate(f, s); }, 64 << 20, &game);
+    game.background_pictures =
+        new PictureLoader([&gate](const QString& f, QSize s) { return gate(f, s); }, 64 << 20, &game);
 
     game._apply_level_background(1);
     ASSERT_TRUE(gate.wait_for_start(1));  // a worker is on level 1's picture
@@ -138,7 +144,8 @@ TEST_F(LevelPictures, ALatePictureOfALevelLeftIsKeptButNotShown) {
 
 TEST_F(LevelPictures, NeighboursAreDecodedAheadSoPrevAndNextFindTheirs) {
     const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan};
-    for (int i = 0; i < 5; ++i) write_svg(resource_dir(), QStringLiteral("image_packs/default/%1.svg").arg(i + 1), colours[i]);
+    for (int i = 0; i < 5; ++i)
+        write_svg(resource_dir(), QStringLiteral("image_packs/default/%1.svg").arg(i + 1), colours[i]);
     Main& game = make_game();
     game._scan_background_images();
     game.highest_level = 4;
@@ -148,7 +155,11 @@ TEST_F(LevelPictures, NeighboursAreDecodedAheadSoPrevAndNextFindTheirs) {
     EXPECT_EQ(pictures.pictures_decoded(), 2);  // level 1, and level 2 ahead; level 1 has no level before
     EXPECT_TRUE(pictures.holds(file("2.svg"), CANVAS));
 
-    struct Step { const char* press; std::int64_t level; int decoded_after; };
+    struct Step {
+        const char* press;
+        std::int64_t level;
+        int decoded_after;
+    };
     const Step steps[] = {
         {"next", 2, 3},      // level 3 ahead; level 1 is held
         {"next", 3, 4},      // level 4 ahead
@@ -183,7 +194,8 @@ TEST_F(LevelPictures, AWindowGrownPastThePictureGetsItAgainAtItsSize) {
     game._scan_background_images();
     GatedDecoder gate;
     gate.set_open(true);
-    game.background_pictures = new PictureLoader([&gate](const QString& f, QSize s) { return gate(f, s); }, 64 << 20, &game);
+    game.background_pictures =
+        new PictureLoader([&gate](const QString& f, QSize s) { return gate(f, s); }, 64 << 20, &game);
     GameView view(game.scene());
     view.resize(CANVAS);
     view.show();
@@ -230,11 +242,16 @@ TEST_F(Loader, PicturesAreKeptByFileAndSize) {
     write_svg(resource_dir(), "b.svg", Qt::red);
     const QString a = resource_dir() + "/a.svg";
     const QString b = resource_dir() + "/b.svg";
-    struct Case { QString file; QSize size; bool at_once; int decodes; };
+    struct Case {
+        QString file;
+        QSize size;
+        bool at_once;
+        int decodes;
+    };
     const Case cases[] = {
-        {a, {90, 160}, false, 1}, {a, {90, 160}, true, 1},    // held
-        {a, {180, 320}, false, 2}, {a, {90, 160}, true, 2},   // another size is another picture
-        {b, {90, 160}, false, 3}, {b, {90, 160}, true, 3},
+        {a, {90, 160}, false, 1},  {a, {90, 160}, true, 1},  // held
+        {a, {180, 320}, false, 2}, {a, {90, 160}, true, 2},  // another size is another picture
+        {b, {90, 160}, false, 3},  {b, {90, 160}, true, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QFileInfo(c.file).fileName().toStdString() + " " + std::to_string(c.size.width()));
@@ -303,11 +320,16 @@ QImage bands(QSize size) {
 TEST_F(Loader, DecodedToCoverTheViewAndCutToItsVisiblePart) {
     ASSERT_TRUE(bands({3000, 1000}).save(resource_dir() + "/wide.png"));
     ASSERT_TRUE(bands({300, 100}).save(resource_dir() + "/small_wide.png"));
-    write_text(resource_dir(), "wide.svg",
-               R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="100">)"
-               R"(<rect width="100" height="100" fill="#ff0000"/><rect x="100" width="100" height="100" fill="#00ff00"/>)"
-               R"(<rect x="200" width="100" height="100" fill="#0000ff"/></svg>)");
-    struct Case { const char* name; QSize cover; QSize expected; };
+    write_text(
+        resource_dir(), "wide.svg",
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="100">)"
+        R"(<rect width="100" height="100" fill="#ff0000"/><rect x="100" width="100" height="100" fill="#00ff00"/>)"
+        R"(<rect x="200" width="100" height="100" fill="#0000ff"/></svg>)");
+    struct Case {
+        const char* name;
+        QSize cover;
+        QSize expected;
+    };
     const Case cases[] = {
         {"wide.png", {90, 160}, {90, 160}},        // read at a tenth of its height, the sides cut
         {"small_wide.png", {90, 160}, {56, 100}},  // never enlarged: the visible part at its own scale

@@ -150,7 +150,9 @@ TEST_F(PowerupTest, EveryRefusalShowsItsMessageAndChangesNothing) {
          },
          &Main::_on_powerup_rearranger, "Shelf Rearranger used.", 1.3},
         {"rearrange, no column of two",
-         [](Main& g) { g.pantry_columns = {Column{item(1, "bread")}, Column{}, Column{item(2, "canned")}}; },
+         [](Main& g) {
+             g.pantry_columns = {Column{item(1, "bread")}, Column{}, Column{item(2, "canned")}};
+         },
          &Main::_on_powerup_rearranger, "No column to shuffle.", 1.3},
         {"undo, no charge",
          [](Main& g) {
@@ -158,11 +160,10 @@ TEST_F(PowerupTest, EveryRefusalShowsItsMessageAndChangesNothing) {
              put_in_bin(g, "bread", {item(60, "bread")});
          },
          &Main::_on_powerup_vacuum, "Vacuum used.", 1.3},
-        {"undo, no charge and nothing in an open bin", [](Main& g) { g.vacuum_charge = 0; },
-         &Main::_on_powerup_vacuum, "Vacuum used.", 1.3},
-        {"undo, only a completed bin holds items",
-         [](Main& g) { put_in_bin(g, "canned", {item(60, "canned")}, true); }, &Main::_on_powerup_vacuum,
-         "Nothing to vacuum.", 1.3},
+        {"undo, no charge and nothing in an open bin", [](Main& g) { g.vacuum_charge = 0; }, &Main::_on_powerup_vacuum,
+         "Vacuum used.", 1.3},
+        {"undo, only a completed bin holds items", [](Main& g) { put_in_bin(g, "canned", {item(60, "canned")}, true); },
+         &Main::_on_powerup_vacuum, "Nothing to vacuum.", 1.3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,7 +234,7 @@ TEST_F(PowerupTest, SortingFromTheBasketClosesTheGapAndTheLastHeldItemEndsTheLev
     game.basket_items = {item(7, "canned"), item(8, "pasta"), item(9, "canned")};
     redraw(game);
 
-    game._on_basket_item_pressed(7);   // outside the basket
+    game._on_basket_item_pressed(7);  // outside the basket
     game._on_basket_item_pressed(-1);
     EXPECT_EQ(game.basket_items.size(), 3);
 
@@ -267,8 +268,8 @@ TEST_F(PowerupTest, HintPointsAtTheLowestNonEmptyColumnsFrontOncePerLevel) {
     EXPECT_EQ(powerup_text(game, 0), "Hint (0)");
     EXPECT_EQ(game.bin_panels.value("canned")->box_style().border_width, 3);
     EXPECT_EQ(row_widgets(game.pantry_row), shelves) << "a hint redraws only the highlight and the HUD";
-    expect_message(game,
-                   QStringLiteral("Hint: tap %1 items for the Canned shelf.").arg(_category_def("canned").emoji), 1.8);
+    expect_message(game, QStringLiteral("Hint: tap %1 items for the Canned shelf.").arg(_category_def("canned").emoji),
+                   1.8);
 
     game._on_powerup_labels();
     expect_message(game, "No Pantry Hints left this level.", 1.4);
@@ -390,7 +391,8 @@ TEST_F(PowerupTest, EveryLevelStartGivesEachPowerupItsChargeBack) {
 // ---- Undo ----
 
 TEST_F(PowerupTest, UndoTakesTheLastItemOfTheFirstOpenBinInCategoryOrder) {
-    Main& game = board({{item(1, "pasta"), item(2, "pasta"), item(3, "pasta")}, {item(4, "pasta")},
+    Main& game = board({{item(1, "pasta"), item(2, "pasta"), item(3, "pasta")},
+                        {item(4, "pasta")},
                         {item(5, "pasta"), item(6, "pasta")}});
     // Bread went in, then canned; bread still comes first.
     put_in_bin(game, "bread", {item(20, "bread"), item(21, "bread")});
@@ -433,7 +435,8 @@ TEST_F(PowerupTest, UndoSkipsCompletedBinsAndFillsTheLowestEmptyColumn) {
 }
 
 TEST_F(PowerupTest, ASweptItemComesBackAndSortsAgain) {
-    Main& game = board({{item(1, "pasta"), item(2, "bread")}, {item(3, "bread")}, {item(4, "bread"), item(5, "bread")}});
+    Main& game =
+        board({{item(1, "pasta"), item(2, "bread")}, {item(3, "bread")}, {item(4, "bread"), item(5, "bread")}});
     game.streak_category_id = "bread";
     game.streak_count = 2;
     game._on_pantry_item_pressed(2);  // streak 3: the sweep then takes 2, 3 and 4, in that order

@@ -3,11 +3,11 @@
 
 #include <limits>
 
+#include <sys/stat.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <sys/stat.h>
 
 #include "persistence/Json.h"
 
@@ -87,27 +87,68 @@ TEST_F(ProgressTest, ReadingCases) {
         {"negative", R"({"current_level": -3, "highest_level": 2})", 1, 2, {}, {}, {}, {}},
         {"real truncated", R"({"current_level": 3.9, "highest_level": "5"})", 3, 5, {}, {}, {}, {}},
         {"mixed completed", R"({"completed_level_ids": [1, "2", 2.0, "0", 0]})", 1, 1, {"1", "2"}, {}, {}, {}},
-        {"completed texts read as numbers", R"({"completed_level_ids": ["03", " 4", "+5", 6.9, "06", "x"]})", 1, 1,
-         {"3", "4", "5", "6"}, {}, {}, {}},
-        {"64-bit edges", R"({"current_level": 18446744073709551615,
+        {"completed texts read as numbers",
+         R"({"completed_level_ids": ["03", " 4", "+5", 6.9, "06", "x"]})",
+         1,
+         1,
+         {"3", "4", "5", "6"},
+         {},
+         {},
+         {}},
+        {"64-bit edges",
+         R"({"current_level": 18446744073709551615,
                              "completed_level_ids": [18446744073709551615, "9223372036854775807", -1]})",
-         MAX_LEVEL, MAX_LEVEL, {"9223372036854775807", "-1"}, {}, {}, {}},
-        {"mixed packs", R"({"active_pack_ids": ["  Starter Fruits ", "starter_fruits", "", "Default"]})", 1, 1, {},
-         {"starter-fruits", "default"}, {}, {}},
+         MAX_LEVEL,
+         MAX_LEVEL,
+         {"9223372036854775807", "-1"},
+         {},
+         {},
+         {}},
+        {"mixed packs",
+         R"({"active_pack_ids": ["  Starter Fruits ", "starter_fruits", "", "Default"]})",
+         1,
+         1,
+         {},
+         {"starter-fruits", "default"},
+         {},
+         {}},
         {"text instead of list", R"({"saved_gallery_paths": "res://x.png", "current_level": 2})", 2, 2, {}, {}, {}, {}},
-        {"gallery kept as is", R"({"saved_gallery_paths": ["res://a.png", "res://a.png"]})", 1, 1, {}, {},
-         {"res://a.png", "res://a.png"}, {}},
-        {"discovered kept as is", R"({"discovered_image_paths": ["res://b.png", " res://a.png", "res://b.png", 3]})",
-         1, 1, {}, {}, {}, {"res://b.png", " res://a.png", "res://b.png", "3"}},
+        {"gallery kept as is",
+         R"({"saved_gallery_paths": ["res://a.png", "res://a.png"]})",
+         1,
+         1,
+         {},
+         {},
+         {"res://a.png", "res://a.png"},
+         {}},
+        {"discovered kept as is",
+         R"({"discovered_image_paths": ["res://b.png", " res://a.png", "res://b.png", 3]})",
+         1,
+         1,
+         {},
+         {},
+         {},
+         {"res://b.png", " res://a.png", "res://b.png", "3"}},
         {"huge numbers and lone surrogates",
          R"({"current_level": 6, "highest_level": 1e400, "best_streak": -1e400,
              "saved_gallery_paths": ["res://a\ud83c.png"], "discovered_image_paths": ["\udc00", "\ud83c\udf4e"]})",
-         6, MAX_LEVEL, {}, {}, {"res://a" + replacement + ".png"}, {replacement, QString::fromUtf8("\U0001F34E")}},
+         6,
+         MAX_LEVEL,
+         {},
+         {},
+         {"res://a" + replacement + ".png"},
+         {replacement, QString::fromUtf8("\U0001F34E")}},
         // Nested lists deep enough to overflow a recursive reader: the level and the rest survive,
         // and the nested element reads as an empty text.
         {"deeply nested member",
-         R"({"current_level": 7, "saved_gallery_paths": )" + nested_lists(50'000) + R"(, "completed_level_ids": ["2"]})",
-         7, 7, {"2"}, {}, {""}, {}},
+         R"({"current_level": 7, "saved_gallery_paths": )" + nested_lists(50'000) +
+             R"(, "completed_level_ids": ["2"]})",
+         7,
+         7,
+         {"2"},
+         {},
+         {""},
+         {}},
         {"a JSON list", R"([{"current_level": 5}])", 1, 1, {}, {}, {}, {}},
         {"not JSON", "current_level = 5", 1, 1, {}, {}, {}, {}},
         {"truncated JSON", R"({"current_level": 5, "highest)", 1, 1, {}, {}, {}, {}},
@@ -139,7 +180,8 @@ TEST_F(ProgressTest, ADeeplyNestedFileStillStartsTheGame) {
 TEST_F(ProgressTest, CompletedIdsAreWrittenAsLevelNumbers) {
     Main& game = start_game();
     // Forms a cloud save can bring; in memory they stay as they came.
-    const QVariantList held = {QString("07"), 7.9, true, qulonglong(18446744073709551615ull), QString(" 12"), qlonglong(3)};
+    const QVariantList held = {QString("07"),  7.9,         true, qulonglong(18446744073709551615ull),
+                               QString(" 12"), qlonglong(3)};
     game.completed_level_ids = held;
     game._save_progress();
     const Json file = parse_json(saved());
@@ -201,8 +243,10 @@ TEST_F(ProgressTest, UnreadableSavesAreKeptAsideOnce) {
         Main& game = start_game();
         EXPECT_EQ(game.current_level, 1);
         // The copy aside is the unreadable file, replacing any earlier one; a fresh save stands.
-        if (c.size >= 0) EXPECT_EQ(QFileInfo(aside_path()).size(), c.size);
-        else EXPECT_EQ(read_bytes(aside_path()), c.text);
+        if (c.size >= 0)
+            EXPECT_EQ(QFileInfo(aside_path()).size(), c.size);
+        else
+            EXPECT_EQ(read_bytes(aside_path()), c.text);
         EXPECT_TRUE(saved().contains("\"current_level\": 1"));
         game_.reset();
     }
@@ -258,15 +302,11 @@ TEST_F(ProgressTest, StaleSaveLeftoversGoAtStartUp) {
         bool kept;
     };
     const Case cases[] = {
-        {"nookery_save.json.Ab3dE9", true, false},
-        {"nookery_save.json.q1w2e3", true, false},
-        {"quillbay_account.json.ZZ0aa1", true, false},
-        {"quillbay_device_id.txt.x0X0x0", true, false},
+        {"nookery_save.json.Ab3dE9", true, false},     {"nookery_save.json.q1w2e3", true, false},
+        {"quillbay_account.json.ZZ0aa1", true, false}, {"quillbay_device_id.txt.x0X0x0", true, false},
         {"nookery_save.json.Zz9yX8", false, true},  // perhaps another copy's save in flight
-        {"nookery_save.json.unreadable", true, true},
-        {"nookery_save.json.abc", true, true},
-        {"nookery_save.json.Ab3dE9.bak", true, true},
-        {"nookery_save.json.Ab-dE9", true, true},
+        {"nookery_save.json.unreadable", true, true},  {"nookery_save.json.abc", true, true},
+        {"nookery_save.json.Ab3dE9.bak", true, true},  {"nookery_save.json.Ab-dE9", true, true},
         {"other_save.json.Ab3dE9", true, true},
     };
     const QDateTime old = QDateTime::currentDateTime().addSecs(-120);

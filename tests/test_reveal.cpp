@@ -170,16 +170,19 @@ TEST_F(RevealTest, EveryAnimationIsDrawnFromItsFirstFrame) {
         std::function<QWidget*(Main&)> start;  // starts the animation, gives its widget
     };
     const QList<Case> cases = {
-        {"strip", [](Main& g) -> QWidget* {
+        {"strip",
+         [](Main& g) -> QWidget* {
              g._reveal_next_strip();
              return g.reveal_strips[0];
          }},
-        {"bin exit", [](Main& g) -> QWidget* {
+        {"bin exit",
+         [](Main& g) -> QWidget* {
              QWidget* panel = g.bin_panels.value("bread");
              g._on_bin_completed("bread");
              return panel;
          }},
-        {"sort pop", [](Main& g) -> QWidget* {
+        {"sort pop",
+         [](Main& g) -> QWidget* {
              g._show_sort_pop(_category_def("bread").emoji, "bread");
              return pops(g).value(0);
          }},

@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include <QGraphicsProxyWidget>
-#include <QMouseEvent>
 #include <QApplication>
+#include <QGraphicsProxyWidget>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -29,13 +29,21 @@ class ScreenTest : public GameFixture {};
 
 TEST_F(ScreenTest, RegionsStandAtTheirFractionsInDrawingOrder) {
     Main& game = make_game();
-    struct Region { const char* name; double left, right, top, bottom; };
+    struct Region {
+        const char* name;
+        double left, right, top, bottom;
+    };
     const Region regions[] = {
-        {"Background", 0, 1, 0, 1},         {"RevealOverlay", 0, 1, 0, 1},
-        {"FXLayer", 0, 1, 0, 1},            {"HUD", 0.03, 0.97, 0.012, 0.108},
-        {"Message", 0.06, 0.94, 0.113, 0.145}, {"PantryFrame", 0.025, 0.975, 0.148, 0.604},
-        {"PantryScroll", 0.03, 0.97, 0.155, 0.600}, {"Basket", 0.03, 0.97, 0.608, 0.660},
-        {"Powerups", 0.03, 0.97, 0.668, 0.724}, {"BinsScroll", 0.02, 0.98, 0.735, 0.895},
+        {"Background", 0, 1, 0, 1},
+        {"RevealOverlay", 0, 1, 0, 1},
+        {"FXLayer", 0, 1, 0, 1},
+        {"HUD", 0.03, 0.97, 0.012, 0.108},
+        {"Message", 0.06, 0.94, 0.113, 0.145},
+        {"PantryFrame", 0.025, 0.975, 0.148, 0.604},
+        {"PantryScroll", 0.03, 0.97, 0.155, 0.600},
+        {"Basket", 0.03, 0.97, 0.608, 0.660},
+        {"Powerups", 0.03, 0.97, 0.668, 0.724},
+        {"BinsScroll", 0.02, 0.98, 0.735, 0.895},
         {"BottomBar", 0.03, 0.97, 0.905, 0.985},
     };
     QStringList order;
@@ -217,7 +225,8 @@ TEST_F(ScreenTest, TextInTheScaledWindowIsDrawnAtTheWindowsResolution) {
     sharp.setDevicePixelRatio(1);
     QImage small(QSize(720, 1280), QImage::Format_RGB32);
     game.root_control->render(&small);
-    const QImage enlarged = small.copy(canvas_title).scaled(title.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage enlarged =
+        small.copy(canvas_title).scaled(title.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 
     const double to_sharp = mean_difference(window, sharp.copy(title));
     const double to_enlarged = mean_difference(window, enlarged);
@@ -246,9 +255,12 @@ TEST_F(ScreenTest, OnePixelLinesStayAtSmallScales) {
         const int y = box.center().y();
         for (int x = box.left() - 2; x <= box.right() + 2; ++x) {
             if (!reddish(x, y)) continue;
-            if (x <= box.left() + 1) ++left;
-            else if (x >= box.right() - 1) ++right;
-            else ++inside;
+            if (x <= box.left() + 1)
+                ++left;
+            else if (x >= box.right() - 1)
+                ++right;
+            else
+                ++inside;
         }
         EXPECT_GE(left, 1);
         EXPECT_GE(right, 1);
@@ -281,9 +293,10 @@ TEST(Boxes, CoverTheirSnappedPixelsSmallOrLarge) {
         painter.translate(3.3, 7.6);
         painter.scale(c.scale, c.scale);
         const QRectF area(10.2, 5.7, c.side, c.side);
-        const QRect expected = snap_to_pixels(painter.deviceTransform(), area).isEmpty()
-                                   ? QRect()
-                                   : painter.deviceTransform().mapRect(snap_to_pixels(painter.deviceTransform(), area)).toRect();
+        const QRect expected =
+            snap_to_pixels(painter.deviceTransform(), area).isEmpty()
+                ? QRect()
+                : painter.deviceTransform().mapRect(snap_to_pixels(painter.deviceTransform(), area)).toRect();
         paint_box(painter, area, _make_style(fill, 0, border, 1));
         painter.end();
 
@@ -312,9 +325,9 @@ TEST(Boxes, PutTogetherFromCornersTheyLookAsDrawnWhole) {
     for (const BoxStyle& style : styles)
         for (const double scale : {0.5, 0.77, 1.0, 1.35, 2.0, 2.7})
             for (const QSize size : sizes) {
-                SCOPED_TRACE(::testing::Message() << "radius " << style.radius << ", border " << style.border_width
-                                                  << ", scale " << scale << ", " << size.width() << "x"
-                                                  << size.height());
+                SCOPED_TRACE(::testing::Message()
+                             << "radius " << style.radius << ", border " << style.border_width << ", scale " << scale
+                             << ", " << size.width() << "x" << size.height());
                 const QImage whole = box_drawn_whole(style, size, scale);
                 const QImage pieces = box_from_corners(style, size, scale);
                 ASSERT_EQ(pieces.size(), size);

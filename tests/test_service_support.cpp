@@ -2,6 +2,7 @@
 // and answer as scripted, and the real server must come up, log and go down.
 #include <functional>
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,7 +13,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "tests/ServiceSupport.h"
 #include "tests/TestSupport.h"
@@ -38,11 +38,13 @@ TEST_P(ScriptedServerPieces, ReadsTheWholeRequestBeforeAnswering) {
     server.reply(201, "{\"ok\":true}");
 
     const QByteArray body = "{\"email\":\"ann@example.com\",\"password\":\"12345678\"}";
-    const QByteArray request = "POST /auth/login?x=1 HTTP/1.1\r\n"
-                               "Host: 127.0.0.1\r\n"
-                               "Content-Type: application/json\r\n"
-                               "Authorization:  Bearer abc \r\n"
-                               "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    const QByteArray request =
+        "POST /auth/login?x=1 HTTP/1.1\r\n"
+        "Host: 127.0.0.1\r\n"
+        "Content-Type: application/json\r\n"
+        "Authorization:  Bearer abc \r\n"
+        "Content-Length: " +
+        QByteArray::number(body.size()) + "\r\n\r\n" + body;
     const QList<int> cuts = GetParam().cuts(request);
 
     QTcpSocket client;
@@ -78,23 +80,24 @@ TEST_P(ScriptedServerPieces, ReadsTheWholeRequestBeforeAnswering) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Harness, ScriptedServerPieces,
-                         ::testing::Values(
-                             PieceCase{"Whole", [](const QByteArray&) { return QList<int>{}; }},
-                             PieceCase{"HeadThenBody",
-                                       [](const QByteArray& r) { return QList<int>{blank_line(r) + 4}; }},
-                             PieceCase{"InsideTheBlankLine",
-                                       [](const QByteArray& r) { return QList<int>{20, blank_line(r) + 2}; }},
-                             PieceCase{"InsideTheBody",
-                                       [](const QByteArray& r) {
-                                           const int body = blank_line(r) + 4;
-                                           return QList<int>{body + 1, body + 10, int(r.size()) - 1};
-                                       }},
-                             PieceCase{"ByteByByte",
-                                       [](const QByteArray& r) {
-                                           QList<int> cuts;
-                                           for (int i = 1; i < r.size(); ++i) cuts.append(i);
-                                           return cuts;
-                                       }}),
+                         ::testing::Values(PieceCase{"Whole", [](const QByteArray&) { return QList<int>{}; }},
+                                           PieceCase{"HeadThenBody",
+                                                     [](const QByteArray& r) { return QList<int>{blank_line(r) + 4}; }},
+                                           PieceCase{"InsideTheBlankLine",
+                                                     [](const QByteArray& r) {
+                                                         return QList<int>{20, blank_line(r) + 2};
+                                                     }},
+                                           PieceCase{"InsideTheBody",
+                                                     [](const QByteArray& r) {
+                                                         const int body = blank_line(r) + 4;
+                                                         return QList<int>{body + 1, body + 10, int(r.size()) - 1};
+                                                     }},
+                                           PieceCase{"ByteByByte",
+                                                     [](const QByteArray& r) {
+                                                         QList<int> cuts;
+                                                         for (int i = 1; i < r.size(); ++i) cuts.append(i);
+                                                         return cuts;
+                                                     }}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- ScriptedServer: behaviours as the game's network access manager sees them ----

@@ -5,10 +5,10 @@
 
 #include <functional>
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "platform/Settings.h"
 #include "tests/TestSupport.h"
@@ -57,8 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"DirectoryAtThePath", [](const QString& path) { QDir().mkpath(path); }, "", ""},
         // A named pipe nobody writes to: reading it would never end.
         SettingsCase{"PipeAtThePath",
-                     [](const QString& path) { ASSERT_EQ(mkfifo(path.toLocal8Bit().constData(), 0600), 0); }, "",
-                     ""},
+                     [](const QString& path) { ASSERT_EQ(mkfifo(path.toLocal8Bit().constData(), 0600), 0); }, "", ""},
         SettingsCase{"EmptyFile", file_with(""), "", ""},
         SettingsCase{"ApiBase", file_with("[quillbay]\napi_base=" + LOCAL + "\n"), LOCAL, ""},
         SettingsCase{"TrailingSlash", file_with("[quillbay]\napi_base=" + LOCAL + "/\n"), LOCAL, ""},
@@ -70,9 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"OtherGroupsOnly",
                      file_with("api_base=http://a.test\n[other]\napi_base=http://b.test\nca_file=x.pem\n"), "", ""},
         SettingsCase{"KeysAreCaseSensitive", file_with("[quillbay]\nAPI_BASE=http://a.test\n"), "", ""},
-        SettingsCase{"AmongOtherGroups",
-                     file_with("[before]\nx=1\n[quillbay]\napi_base=http://a.test/v1\n[after]\napi_base=http://b.test\n"),
-                     "http://a.test/v1", ""},
+        SettingsCase{
+            "AmongOtherGroups",
+            file_with("[before]\nx=1\n[quillbay]\napi_base=http://a.test/v1\n[after]\napi_base=http://b.test\n"),
+            "http://a.test/v1", ""},
         // Unquoted INI values with a comma read as a list; the address is the text as written.
         SettingsCase{"CommaInTheValue", file_with("[quillbay]\napi_base=http://a.test/x,y\n"), "http://a.test/x,y", ""},
         SettingsCase{"CaFileRelative", file_with("[quillbay]\nca_file=certs/local.pem\n"), "", "certs/local.pem"},
@@ -81,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"BinaryGarbage", file_with(QByteArray("\0\xff\xfe[\x01=\n\0\0=\x80", 11).repeated(500)), "", ""},
         SettingsCase{"UnclosedGroup", file_with("[quillbay\napi_base=http://a.test\n"), "", ""},
         // Far larger than any settings file: not read at all, even with a good value at the top.
-        SettingsCase{"HugeFile",
-                     file_with("[quillbay]\napi_base=http://a.test\n;" + QByteArray(3 << 20, 'x') + "\n"), "", ""}),
+        SettingsCase{"HugeFile", file_with("[quillbay]\napi_base=http://a.test\n;" + QByteArray(3 << 20, 'x') + "\n"),
+                     "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ServiceSettings, AbsoluteAndHomeCaFiles) {

@@ -30,7 +30,8 @@ protected:
             game.pantry_columns.append(built);
         }
         game.active_category_ids = capacity.keys();
-        for (auto it = capacity.begin(); it != capacity.end(); ++it) game.bin_states.add(it.key(), {it.value(), 0, {}, false});
+        for (auto it = capacity.begin(); it != capacity.end(); ++it)
+            game.bin_states.add(it.key(), {it.value(), 0, {}, false});
         game.items_remaining = game._count_pantry_items();
         return game;
     }
@@ -69,7 +70,8 @@ TEST_F(SortingTest, StreakOfThreeSweepsAndScoresNineteen) {
 
 TEST_F(SortingTest, SweepRestartsAtColumnZeroAndTakesUncoveredItems) {
     // Column 1: canned behind a canned front; column 4: a canned front.
-    Main& game = board({{"pasta"}, {"pasta", "canned", "canned"}, {"pasta"}, {"pasta"}, {"pasta", "canned"}, {"canned"}});
+    Main& game =
+        board({{"pasta"}, {"pasta", "canned", "canned"}, {"pasta"}, {"pasta"}, {"pasta", "canned"}, {"canned"}});
     // uids: col0 1; col1 2,3,4; col2 5; col3 6; col4 7,8; col5 9
     game.streak_category_id = "canned";
     game.streak_count = 2;

@@ -1,7 +1,7 @@
 // The pure rules of the service client: URL forms, header lines, the excerpt and its masking, the
 // route-mode test, the failure rules and the transport wordings.
-#include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <QRegularExpression>
 
 #include "service/Wire.h"
 #include "tests/TestSupport.h"
@@ -21,7 +21,8 @@ TEST(WireUrls, BothRouteModes) {
         {"health", "/health", "/index.php?route=%2Fhealth"},
         {"/packs?app=nookery", "/packs?app=nookery", "/index.php?route=%2Fpacks&app=nookery"},
         {"/download/pack?slug=meadow", "/download/pack?slug=meadow", "/index.php?route=%2Fdownload%2Fpack&slug=meadow"},
-        {"/save?app_slug=nookery&x=a?b", "/save?app_slug=nookery&x=a?b", "/index.php?route=%2Fsave&app_slug=nookery&x=a?b"},
+        {"/save?app_slug=nookery&x=a?b", "/save?app_slug=nookery&x=a?b",
+         "/index.php?route=%2Fsave&app_slug=nookery&x=a?b"},
         {"/auth/login?", "/auth/login?", "/index.php?route=%2Fauth%2Flogin"},
     };
     for (const Case& c : cases) {
@@ -40,12 +41,12 @@ TEST(WireHeaders, InTheirOrderWithBodyAndToken) {
     using H = HeaderList;
     EXPECT_EQ(qb_header_lines("nookery", "", false),
               (H{{"Accept", "application/json"}, {"User-Agent", "QuillbayKit/nookery"}}));
-    EXPECT_EQ(qb_header_lines("nookery", "tok", true),
-              (H{{"Accept", "application/json"},
-                 {"User-Agent", "QuillbayKit/nookery"},
-                 {"Content-Type", "application/json"},
-                 {"Authorization", "Bearer tok"}}));
-    EXPECT_EQ(qb_header_lines("nookery", "tok", false).last(), (QPair<QByteArray, QByteArray>{"Authorization", "Bearer tok"}));
+    EXPECT_EQ(qb_header_lines("nookery", "tok", true), (H{{"Accept", "application/json"},
+                                                          {"User-Agent", "QuillbayKit/nookery"},
+                                                          {"Content-Type", "application/json"},
+                                                          {"Authorization", "Bearer tok"}}));
+    EXPECT_EQ(qb_header_lines("nookery", "tok", false).last(),
+              (QPair<QByteArray, QByteArray>{"Authorization", "Bearer tok"}));
 }
 
 TEST(WireExcerpt, MasksEveryStringTokenAtAnyDepth) {
@@ -155,7 +156,8 @@ TEST(WireAccount, UsernameFromEmail) {
 }
 
 TEST(WireAccount, TimestampForm) {
-    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$").match(qb_local_timestamp()).hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$").match(qb_local_timestamp()).hasMatch());
 }
 
 }  // namespace

@@ -15,9 +15,10 @@
 namespace {
 
 int usage(const char* program) {
-    std::fprintf(stderr,
-                 "usage: %s OUT.png [X Y WIDTH HEIGHT] | --compare A.bmp B.bmp X Y WIDTH HEIGHT [X Y WIDTH HEIGHT ...]\n",
-                 program);
+    std::fprintf(
+        stderr,
+        "usage: %s OUT.png [X Y WIDTH HEIGHT] | --compare A.bmp B.bmp X Y WIDTH HEIGHT [X Y WIDTH HEIGHT ...]\n",
+        program);
     return 2;
 }
 
@@ -33,8 +34,8 @@ long clearly_different_pixels(const QImage& a, const QImage& b, const QRect& rec
         const auto* row_b = reinterpret_cast<const QRgb*>(b.constScanLine(y));
         for (int x = area.left(); x <= area.right(); ++x) {
             const QRgb p = row_a[x], q = row_b[x];
-            const int most = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                       std::abs(qBlue(p) - qBlue(q))});
+            const int most =
+                std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
             if (most > CLEAR_DIFFERENCE) ++count;
         }
     }

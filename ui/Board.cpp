@@ -55,9 +55,7 @@ constexpr Color EMPTY_SLOT_BORDER{0.80, 0.62, 0.36, 0.30};
 // (a bin fills the row's height).
 class FractionPlacer : public QObject {
 public:
-    explicit FractionPlacer(QWidget* parent) : QObject(parent), parent_(parent) {
-        parent->installEventFilter(this);
-    }
+    explicit FractionPlacer(QWidget* parent) : QObject(parent), parent_(parent) { parent->installEventFilter(this); }
     void add(QWidget* child, double left, double right, double top, double bottom) {
         entries_.append({child, left, right, top, bottom});
         place(entries_.last());
@@ -172,8 +170,7 @@ Panel* build_item_tile(Main& game, const PantryItem& item, bool is_front, bool i
 
 }  // namespace
 
-Panel* Main::_make_item_tile(const PantryItem& item, bool is_front, bool interactive,
-                             std::function<void()> action) {
+Panel* Main::_make_item_tile(const PantryItem& item, bool is_front, bool interactive, std::function<void()> action) {
     return build_item_tile(*this, item, is_front, interactive, std::move(action), nullptr);
 }
 
@@ -184,8 +181,11 @@ bool Main::_on_item_tile_input(QEvent* event, const std::function<void()>& actio
         case QEvent::MouseButtonPress:
             tap = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
             break;
-        case QEvent::TouchBegin: tap = true; break;  // accepted, so no mouse press is made from it
-        default: break;
+        case QEvent::TouchBegin:
+            tap = true;
+            break;  // accepted, so no mouse press is made from it
+        default:
+            break;
     }
     if (!tap) return false;
     event->accept();
@@ -215,8 +215,8 @@ void Main::_rebuild_pantry_ui() {
             const bool front = k == shown - 1;
             std::function<void()> action;
             if (front) action = [this, c] { _on_pantry_item_pressed(c); };
-            Panel* tile = build_item_tile(*this, column[column.size() - shown + k], front,
-                                          front && !level_completed, std::move(action), panel);
+            Panel* tile = build_item_tile(*this, column[column.size() - shown + k], front, front && !level_completed,
+                                          std::move(action), panel);
             tile->move(int(8 + 2 * k), int(330 - 64 * k));
             tile->show();
         }
@@ -251,8 +251,8 @@ void Main::_rebuild_bins_ui() {
         panel->setProperty("category_id", id);
         panel->resize(BIN_WIDTH, height);
 
-        panel->add_piece(
-            Piece::box_at(QStringLiteral("BinCrate"), _make_style(CRATE_FILL, 10, CRATE_BORDER, 1), 0.10, 0.90, 0.05, 0.40));
+        panel->add_piece(Piece::box_at(QStringLiteral("BinCrate"), _make_style(CRATE_FILL, 10, CRATE_BORDER, 1), 0.10,
+                                       0.90, 0.05, 0.40));
         const QImage picture = _get_pantry_item_texture(id);
         if (!picture.isNull())
             panel->add_piece(Piece::picture_at(QStringLiteral("BinIcon"), picture, 1.0, 0.20, 0.80, 0.06, 0.38));
@@ -354,8 +354,8 @@ void Main::_rebuild_basket_ui() {
     for (std::int64_t s = 0; s < BASKET_CAPACITY; ++s) {
         QWidget* slot = nullptr;
         if (s < basket_items.size()) {
-            Panel* tile = build_item_tile(*this, basket_items[s], true, !level_completed,
-                                          [this, s] { _on_basket_item_pressed(s); }, basket_row);
+            Panel* tile = build_item_tile(
+                *this, basket_items[s], true, !level_completed, [this, s] { _on_basket_item_pressed(s); }, basket_row);
             tile->setProperty("basket_slot", qlonglong(s));
             // The tile is taller than the row, which cuts its label: pieces that the row cannot
             // show whole are left out rather than cut.

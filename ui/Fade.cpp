@@ -68,7 +68,8 @@ bool Fade::eventFilter(QObject* watched, QEvent* event) {
                 painter.drawImage(QRectF(QPointF(0, 0), picture_.deviceIndependentSize()), picture_);
             }
             return true;  // the children are in the picture
-        default: break;
+        default:
+            break;
     }
     return QObject::eventFilter(watched, event);
 }

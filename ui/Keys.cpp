@@ -25,10 +25,10 @@ namespace {
 
 // XKB keycodes (evdev codes + 8) of the keys the counted controls take, by their place on a
 // PC keyboard: the digit row, then the three letter rows below it.
-constexpr quint32 DIGIT_ROW[] = {10, 11, 12, 13, 14, 15, 16};           // 1 .. 7
-constexpr quint32 TOP_ROW[] = {24, 25, 26, 27, 28, 29, 30, 31};         // Q .. I
-constexpr quint32 HOME_ROW[] = {38, 39, 40, 41};                        // A S D F
-constexpr quint32 BOTTOM_ROW[] = {52, 53, 54, 55};                      // Z X C V
+constexpr quint32 DIGIT_ROW[] = {10, 11, 12, 13, 14, 15, 16};    // 1 .. 7
+constexpr quint32 TOP_ROW[] = {24, 25, 26, 27, 28, 29, 30, 31};  // Q .. I
+constexpr quint32 HOME_ROW[] = {38, 39, 40, 41};                 // A S D F
+constexpr quint32 BOTTOM_ROW[] = {52, 53, 54, 55};               // Z X C V
 // The same places named by the characters of a US keyboard.
 constexpr int DIGIT_KEYS[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5, Qt::Key_6, Qt::Key_7};
 constexpr int TOP_KEYS[] = {Qt::Key_Q, Qt::Key_W, Qt::Key_E, Qt::Key_R, Qt::Key_T, Qt::Key_Y, Qt::Key_U, Qt::Key_I};
@@ -144,20 +144,32 @@ KeyBinding key_binding(int qt_key, Qt::KeyboardModifiers modifiers, quint32 scan
     // Ctrl, Alt and the logo key belong to the desktop and to text editing.
     if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return {};
     switch (qt_key) {
-        case Qt::Key_Tab: return {(modifiers & Qt::ShiftModifier) ? KeyAction::FocusPrevious : KeyAction::FocusNext};
-        case Qt::Key_Backtab: return {KeyAction::FocusPrevious};
+        case Qt::Key_Tab:
+            return {(modifiers & Qt::ShiftModifier) ? KeyAction::FocusPrevious : KeyAction::FocusNext};
+        case Qt::Key_Backtab:
+            return {KeyAction::FocusPrevious};
         case Qt::Key_Return:
         case Qt::Key_Enter:
-        case Qt::Key_Space: return {KeyAction::Confirm};
-        case Qt::Key_Escape: return {KeyAction::Back};
-        case Qt::Key_F11: return {KeyAction::FullScreen};
-        case Qt::Key_PageUp: return {KeyAction::Previous};
-        case Qt::Key_PageDown: return {KeyAction::Next};
-        case Qt::Key_F5: return {KeyAction::Restart};
-        case Qt::Key_F2: return {KeyAction::Packs};
-        case Qt::Key_F3: return {KeyAction::Gallery};
-        case Qt::Key_F4: return {KeyAction::Account};
-        default: break;
+        case Qt::Key_Space:
+            return {KeyAction::Confirm};
+        case Qt::Key_Escape:
+            return {KeyAction::Back};
+        case Qt::Key_F11:
+            return {KeyAction::FullScreen};
+        case Qt::Key_PageUp:
+            return {KeyAction::Previous};
+        case Qt::Key_PageDown:
+            return {KeyAction::Next};
+        case Qt::Key_F5:
+            return {KeyAction::Restart};
+        case Qt::Key_F2:
+            return {KeyAction::Packs};
+        case Qt::Key_F3:
+            return {KeyAction::Gallery};
+        case Qt::Key_F4:
+            return {KeyAction::Account};
+        default:
+            break;
     }
     // The keypad's digits type digits on every layout.
     if (modifiers & Qt::KeypadModifier) {
@@ -185,12 +197,14 @@ bool Main::_on_key_pressed(const KeyBinding& key, bool auto_repeat) {
     if (focus && is_text_input(focus)) {
         switch (key.action) {
             case KeyAction::FocusNext:
-            case KeyAction::FocusPrevious: break;
+            case KeyAction::FocusPrevious:
+                break;
             case KeyAction::Back:
                 // Esc leaves the input; the next one closes the screen.
                 focus->clearFocus();
                 return true;
-            default: return false;  // the key types
+            default:
+                return false;  // the key types
         }
     }
     const bool moves_focus = key.action == KeyAction::FocusNext || key.action == KeyAction::FocusPrevious;
@@ -198,7 +212,9 @@ bool Main::_on_key_pressed(const KeyBinding& key, bool auto_repeat) {
 
     switch (key.action) {
         case KeyAction::FocusNext:
-        case KeyAction::FocusPrevious: _move_key_focus(key.action == KeyAction::FocusNext); return true;
+        case KeyAction::FocusPrevious:
+            _move_key_focus(key.action == KeyAction::FocusNext);
+            return true;
         case KeyAction::Confirm:
             if (qobject_cast<QAbstractButton*>(focus) && _key_can_reach(focus)) {
                 _press_control(focus);
@@ -208,7 +224,8 @@ bool Main::_on_key_pressed(const KeyBinding& key, bool auto_repeat) {
         case KeyAction::Back:
             if (QWidget* close = _key_control(key)) _press_control(close);
             return true;
-        default: break;
+        default:
+            break;
     }
     QWidget* control = _key_control(key);
     if (control && _key_can_reach(control)) _press_control(control);
@@ -238,22 +255,30 @@ QWidget* Main::_key_control(const KeyBinding& key) const {
             }
             return nullptr;
         }
-        case KeyAction::Powerup: return powerup_row ? widget_at(powerup_row->layout(), key.index) : nullptr;
-        case KeyAction::Previous: return previous_button;
-        case KeyAction::Restart: return restart_button;
-        case KeyAction::Next: return next_button;
-        case KeyAction::Packs: return packs_button;
-        case KeyAction::Gallery: return gallery_button;
+        case KeyAction::Powerup:
+            return powerup_row ? widget_at(powerup_row->layout(), key.index) : nullptr;
+        case KeyAction::Previous:
+            return previous_button;
+        case KeyAction::Restart:
+            return restart_button;
+        case KeyAction::Next:
+            return next_button;
+        case KeyAction::Packs:
+            return packs_button;
+        case KeyAction::Gallery:
+            return gallery_button;
         case KeyAction::Account:
             return previous_button ? widget_at(previous_button->parentWidget()->layout(), 5) : nullptr;
-        case KeyAction::Confirm: return last_button(complete_panel);  // "Next Level"
+        case KeyAction::Confirm:
+            return last_button(complete_panel);  // "Next Level"
         case KeyAction::Back: {
             // The topmost open panel's "Close": the preview lies above the content menu.
             for (Panel* panel : {image_preview_panel, content_menu_panel})
                 if (QPushButton* close = close_button(panel); close && _key_can_reach(close)) return close;
             return nullptr;
         }
-        default: return nullptr;
+        default:
+            return nullptr;
     }
 }
 
@@ -349,7 +374,8 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* event) {
             // A player back on the pointer: the frame would point at a stale focus.
             drop_focus_ring(game_.root_control);
             return false;
-        default: return false;
+        default:
+            return false;
     }
 }
 

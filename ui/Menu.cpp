@@ -64,12 +64,15 @@ void destroy_entries(QLayout* layout) {
 
 // How many pixels a widget of the screen covers on the largest view of the screen (never fewer
 // than its own size): the views scale the whole canvas to the window.
-QSize shown_pixels(const QWidget* widget) { return (QSizeF(widget->size()) * std::max(1.0, shown_scale(widget))).toSize(); }
+QSize shown_pixels(const QWidget* widget) {
+    return (QSizeF(widget->size()) * std::max(1.0, shown_scale(widget))).toSize();
+}
 
 // Calls back when a watched view changes size.
 class ResizeWatcher : public QObject {
 public:
-    ResizeWatcher(QObject* parent, std::function<void()> on_resize) : QObject(parent), on_resize_(std::move(on_resize)) {}
+    ResizeWatcher(QObject* parent, std::function<void()> on_resize)
+        : QObject(parent), on_resize_(std::move(on_resize)) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Resize) on_resize_();
         return QObject::eventFilter(watched, event);
@@ -153,8 +156,8 @@ void Main::_build_image_preview_panel() {
     image_preview_label = make_text(image_preview_panel, QStringLiteral("Gallery Image"), 20);
     place_fraction(image_preview_label, size, 0.05, 0.95, 0.025, 0.075);
 
-    image_preview_texture = new PictureView(PictureView::Mode::Fit, image_preview_panel,
-                                            QStringLiteral("ImagePreviewTexture"));
+    image_preview_texture =
+        new PictureView(PictureView::Mode::Fit, image_preview_panel, QStringLiteral("ImagePreviewTexture"));
     place_fraction(image_preview_texture, size, 0.035, 0.965, 0.09, 0.86);
 
     auto* close = new QPushButton(QStringLiteral("Close"), image_preview_panel);

@@ -5,7 +5,7 @@
 
 namespace nookery {
 
-inline constexpr Color SCREEN_BACKDROP{0.13, 0.08, 0.05};           // around the canvas
+inline constexpr Color SCREEN_BACKDROP{0.13, 0.08, 0.05};  // around the canvas
 inline constexpr Color SURFACE_FILL{0.36, 0.23, 0.13, 0.80};
 inline constexpr Color SURFACE_BORDER{0.80, 0.62, 0.36, 0.65};
 inline constexpr Color DEEP_SURFACE_FILL{0.24, 0.15, 0.08, 0.88};

@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include <QCache>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QWidget>
 
 namespace nookery {
@@ -47,8 +47,8 @@ struct BoxKey {
     friend bool operator==(const BoxKey&, const BoxKey&) = default;
     friend size_t qHash(const BoxKey& key, size_t seed) {
         const BoxStyle& s = key.style;
-        return qHashMulti(seed, s.fill.r, s.fill.g, s.fill.b, s.fill.a, s.border.r, s.border.g, s.border.b,
-                          s.border.a, s.radius, s.border_width, key.pixels.width(), key.pixels.height(), key.scale);
+        return qHashMulti(seed, s.fill.r, s.fill.g, s.fill.b, s.fill.a, s.border.r, s.border.g, s.border.b, s.border.a,
+                          s.radius, s.border_width, key.pixels.width(), key.pixels.height(), key.scale);
     }
 };
 

@@ -27,9 +27,7 @@ constexpr Color VIEW_BUTTON_BORDER{0.86, 0.66, 0.38, 0.70};
 constexpr Color SAVE_BUTTON_FILL{0.22, 0.52, 0.28, 0.95};
 constexpr Color SAVE_BUTTON_BORDER{0.56, 0.84, 0.52, 0.70};
 
-QSizeF screen_size(const QWidget* root) {
-    return root ? QSizeF(root->size()) : QSizeF(CANVAS_WIDTH, CANVAS_HEIGHT);
-}
+QSizeF screen_size(const QWidget* root) { return root ? QSizeF(root->size()) : QSizeF(CANVAS_WIDTH, CANVAS_HEIGHT); }
 
 QPropertyAnimation* animate(QObject* target, const QByteArray& property, const QVariant& end, int msec,
                             QEasingCurve::Type easing, QObject* parent) {
@@ -53,7 +51,8 @@ protected:
         QPainter painter(this);
         const QRectF band(0, 0, width(), band_);
         const QTransform to_device = painter.deviceTransform();
-        painter.fillRect(maps_straight(to_device) ? snap_to_pixels(to_device, band) : band, to_qcolor(box_style().fill));
+        painter.fillRect(maps_straight(to_device) ? snap_to_pixels(to_device, band) : band,
+                         to_qcolor(box_style().fill));
     }
 
 private:
@@ -66,8 +65,7 @@ void start_bin_exit(Main& game, Panel* panel) {
     game.exiting_bin_panels.append(panel);
     auto* group = new QParallelAnimationGroup(panel);
     group->addAnimation(animate(Fade::of(panel), "opacity", 0.0, 250, QEasingCurve::Linear, group));
-    group->addAnimation(
-        animate(panel, "pos", panel->pos() + QPoint(260, 0), 550, QEasingCurve::InOutBack, group));
+    group->addAnimation(animate(panel, "pos", panel->pos() + QPoint(260, 0), 550, QEasingCurve::InOutBack, group));
     QObject::connect(group, &QAbstractAnimation::finished, &game, [&game, panel] {
         game.exiting_bin_panels.removeAll(panel);
         for (auto it = game.bin_panels.begin(); it != game.bin_panels.end();)
@@ -119,8 +117,8 @@ void Main::_reveal_next_strip() {
     reveal_strips_done += 1;
     if (!strip) return;
     auto* group = new QParallelAnimationGroup(strip);
-    group->addAnimation(animate(strip, "pos", strip->pos() + QPoint(0, strip->height() + 40), 650,
-                                QEasingCurve::InOutQuad, group));
+    group->addAnimation(
+        animate(strip, "pos", strip->pos() + QPoint(0, strip->height() + 40), 650, QEasingCurve::InOutQuad, group));
     group->addAnimation(animate(Fade::of(strip), "opacity", 0.0, 550, QEasingCurve::Linear, group));
     group->start(QAbstractAnimation::DeleteWhenStopped);
 }

@@ -150,8 +150,8 @@ void Main::_build_ui() {
     basket_panel = new Panel(root_control, QStringLiteral("Basket"));
     basket_panel->set_box_style(_make_style(SURFACE_FILL, 16, SURFACE_BORDER, 2));
     place_fraction(basket_panel, CANVAS, 0.03, 0.97, 0.608, 0.660);
-    QLabel* basket_label = make_text(basket_panel, QStringLiteral("Basket"), 14, TEXT_CREAM,
-                                     Qt::AlignLeft | Qt::AlignTop);
+    QLabel* basket_label =
+        make_text(basket_panel, QStringLiteral("Basket"), 14, TEXT_CREAM, Qt::AlignLeft | Qt::AlignTop);
     basket_label->adjustSize();
     basket_label->move(int(basket_panel->width() * 0.03), int(basket_panel->height() * 0.08));
     basket_row = new QWidget(basket_panel);
@@ -202,10 +202,9 @@ void Main::_update_ui() {
                              .arg(streak_count)
                              .arg(combo_score));
     const std::int64_t free_slots = BASKET_CAPACITY - basket_items.size();
-    const QString labels[] = {QStringLiteral("Hint (%1)").arg(labels_charge),
-                              QStringLiteral("Hold (%1)").arg(free_slots),
-                              QStringLiteral("Rearrange (%1)").arg(rearranger_charge),
-                              QStringLiteral("Undo (%1)").arg(vacuum_charge)};
+    const QString labels[] = {
+        QStringLiteral("Hint (%1)").arg(labels_charge), QStringLiteral("Hold (%1)").arg(free_slots),
+        QStringLiteral("Rearrange (%1)").arg(rearranger_charge), QStringLiteral("Undo (%1)").arg(vacuum_charge)};
     for (int i = 0; i < 4; ++i)
         if (QPushButton* button = powerup_button(powerup_row, i)) button->setText(labels[i]);
 }
@@ -223,8 +222,8 @@ void Main::_show_message(const QString& text, double seconds) {
         font.setPixelSize(size);
         message_label->setFont(font);
         const QFontMetrics metrics(font);
-        message_label->setText(metrics.horizontalAdvance(text) <= room ? text
-                                                                        : metrics.elidedText(text, Qt::ElideRight, room));
+        message_label->setText(
+            metrics.horizontalAdvance(text) <= room ? text : metrics.elidedText(text, Qt::ElideRight, room));
         message_label->show();
     }
     message_timer = seconds;

@@ -48,20 +48,24 @@ QRect thin_bar_rect(const QStyleOptionSlider& bar, QStyle::SubControl sub) {
     const qint64 range = qint64(bar.maximum) - bar.minimum;
     int handle = range > 0 ? int(qint64(groove) * bar.pageStep / (range + bar.pageStep)) : groove;
     handle = std::clamp(handle, std::min(BAR_HANDLE_MIN, groove), groove);
-    const int handle_at =
-        groove_start + QStyle::sliderPositionFromValue(bar.minimum, bar.maximum, bar.sliderPosition,
-                                                       groove - handle, bar.upsideDown);
+    const int handle_at = groove_start + QStyle::sliderPositionFromValue(bar.minimum, bar.maximum, bar.sliderPosition,
+                                                                         groove - handle, bar.upsideDown);
     auto along = [&](int start, int span) {
         const QRect rect = horizontal ? QRect(area.x() + start, area.y(), span, area.height())
                                       : QRect(area.x(), area.y() + start, area.width(), span);
         return QStyle::visualRect(bar.direction, area, rect);
     };
     switch (sub) {
-        case QStyle::SC_ScrollBarGroove: return along(groove_start, groove);
-        case QStyle::SC_ScrollBarSlider: return along(handle_at, handle);
-        case QStyle::SC_ScrollBarSubPage: return along(groove_start, handle_at - groove_start);
-        case QStyle::SC_ScrollBarAddPage: return along(handle_at + handle, groove_start + groove - handle_at - handle);
-        default: return {};  // no arrows
+        case QStyle::SC_ScrollBarGroove:
+            return along(groove_start, groove);
+        case QStyle::SC_ScrollBarSlider:
+            return along(handle_at, handle);
+        case QStyle::SC_ScrollBarSubPage:
+            return along(groove_start, handle_at - groove_start);
+        case QStyle::SC_ScrollBarAddPage:
+            return along(handle_at + handle, groove_start + groove - handle_at - handle);
+        default:
+            return {};  // no arrows
     }
 }
 
@@ -93,8 +97,8 @@ public:
         painter->setPen(to_qcolor(off ? looks.disabled_text : looks.text));
         const int inset_x = looks.normal.border_width + BUTTON_PADDING_X;
         const int inset_y = looks.normal.border_width + BUTTON_PADDING_Y;
-        const int mnemonic = proxy()->styleHint(SH_UnderlineShortcut, face, widget) ? Qt::TextShowMnemonic
-                                                                                    : Qt::TextHideMnemonic;
+        const int mnemonic =
+            proxy()->styleHint(SH_UnderlineShortcut, face, widget) ? Qt::TextShowMnemonic : Qt::TextHideMnemonic;
         painter->drawText(face->rect.adjusted(inset_x, inset_y, -inset_x, -inset_y), Qt::AlignCenter | mnemonic,
                           face->text);
         painter->restore();

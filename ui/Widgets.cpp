@@ -9,15 +9,15 @@
 #include <QCache>
 #include <QEvent>
 #include <QLayout>
-#include <QResizeEvent>
-#include <QTextLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScroller>
 #include <QScrollerProperties>
+#include <QTextLayout>
 
 namespace nookery {
 
@@ -99,8 +99,7 @@ void paint_text(QPainter& painter, const QRectF& area, const QFont& font, const 
 }
 }  // namespace
 
-Piece Piece::box_at(const QString& name, const BoxStyle& style, double left, double right, double top,
-                    double bottom) {
+Piece Piece::box_at(const QString& name, const BoxStyle& style, double left, double right, double top, double bottom) {
     Piece piece;
     piece.kind = Kind::Box;
     piece.name = name;
@@ -175,8 +174,12 @@ void Panel::paintEvent(QPaintEvent* event) {
     for (const Piece& piece : pieces_) {
         if (!piece_shown(piece)) continue;
         switch (piece.kind) {
-            case Piece::Kind::Box: paint_box(painter, piece_rect(piece), piece.box); break;
-            case Piece::Kind::Picture: paint_picture(painter, piece_rect(piece), piece.picture, piece.opacity); break;
+            case Piece::Kind::Box:
+                paint_box(painter, piece_rect(piece), piece.box);
+                break;
+            case Piece::Kind::Picture:
+                paint_picture(painter, piece_rect(piece), piece.picture, piece.opacity);
+                break;
             case Piece::Kind::Text:
                 if (text_font.pixelSize() != piece.pixel_size) text_font.setPixelSize(piece.pixel_size);
                 paint_text(painter, piece_rect(piece), text_font, piece);
@@ -197,7 +200,8 @@ bool Panel::event(QEvent* event) {
             case QEvent::TouchEnd:
                 if (on_input(event)) return true;
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     return QWidget::event(event);
@@ -417,8 +421,7 @@ int MenuRow::buttons_height() const {
         for (const QSize& button : sketch_.buttons) height += button.height();
         count = sketch_.buttons.size();
     }
-    for (const QWidget* button : buttons_)
-        height += std::max(button->sizeHint().height(), button->minimumHeight());
+    for (const QWidget* button : buttons_) height += std::max(button->sizeHint().height(), button->minimumHeight());
     if (count > 0) height += BUTTON_SPACING * int(count - 1);
     return height;
 }
@@ -454,8 +457,8 @@ int MenuRow::sketch_text_height(int width) const {
     if (sketch_natural_width_ < 0) {
         QTextLayout layout;
         double widest = 0;
-        sketch_natural_height_ = int(std::ceil(WrappedText::lay_out(layout, sketch_.text, sketch_font(),
-                                                                    Qt::AlignLeft | Qt::AlignVCenter, -1, &widest)));
+        sketch_natural_height_ = int(std::ceil(
+            WrappedText::lay_out(layout, sketch_.text, sketch_font(), Qt::AlignLeft | Qt::AlignVCenter, -1, &widest)));
         sketch_natural_width_ = int(std::ceil(widest));
     }
     if (width > sketch_natural_width_) return sketch_natural_height_;
@@ -598,7 +601,8 @@ public:
                     QCoreApplication::postEvent(this, new QEvent(BUILD_NEAR_VIEW));
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
         return QObject::eventFilter(watched, event);
     }

@@ -56,7 +56,7 @@ public:
     void add_piece(Piece piece);
     const QList<Piece>& pieces() const { return pieces_; }
     const Piece* piece(const QString& name) const;  // the first of that name
-    QRectF piece_rect(const Piece& piece) const;     // in the panel's coordinates
+    QRectF piece_rect(const Piece& piece) const;    // in the panel's coordinates
     // From now on a piece is drawn only while it lies wholly inside clip's area (a tile stretched
     // over a basket slot shorter than itself would show its label below the basket).
     void show_pieces_only_inside(QWidget* clip);
@@ -239,8 +239,8 @@ private:
 void swallow_taps(Panel* panel);
 
 // A label with the game's text colour and a pixel size, ignoring taps like every label.
-QLabel* make_text(QWidget* parent, const QString& text, int pixel_size,
-                  Color color = TEXT_CREAM, Qt::Alignment align = Qt::AlignCenter);
+QLabel* make_text(QWidget* parent, const QString& text, int pixel_size, Color color = TEXT_CREAM,
+                  Qt::Alignment align = Qt::AlignCenter);
 void set_text_look(QLabel* label, int pixel_size, Color color);
 
 // Press-and-drag scrolls the area, with the primary mouse button and with a finger (touches that

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::fail("a pack id names another folder", pack.id);
     }
     for (const QString& id : game->qb_download_queue)
-        if (id.isEmpty() || id.contains('/') || id.contains(QLatin1String(".."))) fuzz::fail("a queued id names another folder", id);
+        if (id.isEmpty() || id.contains('/') || id.contains(QLatin1String("..")))
+            fuzz::fail("a queued id names another folder", id);
     fuzz::check_json_object_file(dir + "/" + SAVE_PATH, false);
     // The merge creates no folders: only the save may be there.
     QDirIterator entries(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);

@@ -3,9 +3,9 @@
 // and the save, no link is made, and no staging folder is left behind. An input that starts with
 // "Z:" is a list of entries (name, NUL, content, NUL, ...) made into a well-formed archive first,
 // so that hostile names and kinds reach the unpacker and not only broken archives.
+#include <zip.h>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <zip.h>
 
 #include "fuzz/FuzzSupport.h"
 #include "packs/Library.h"

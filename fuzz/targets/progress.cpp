@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::write_file(dir + "/" + SAVE_PATH, fuzz::bytes_of(data, size));
     const QByteArray first = load_and_save(sandbox);
     const Json parsed = parse_json(first);
-    if (parsed.is_discarded() || !parsed.is_object()) fuzz::fail("the save does not read back", QString::fromUtf8(first));
+    if (parsed.is_discarded() || !parsed.is_object())
+        fuzz::fail("the save does not read back", QString::fromUtf8(first));
     if (QByteArray::fromStdString(parsed.dump(1, '\t')) != first) fuzz::fail("the save is not in its writing form");
     const QByteArray second = load_and_save(sandbox);
     if (second != first)

@@ -7,7 +7,7 @@
 using namespace nookery;
 
 namespace {
-const char* const PENDING[] = {"health", "login", "register", "logout", "save_get",
+const char* const PENDING[] = {"health",    "login", "register",      "logout", "save_get",
                                "save_post", "packs", "download_pack", "unknown"};
 
 }  // namespace

@@ -13,23 +13,23 @@ namespace quillbay {
 
 // Raw bytes, bound as a BLOB (SQLite) or BYTEA (PostgreSQL).
 struct Blob {
-  std::string bytes;
+    std::string bytes;
 };
 
 using SqlValue = std::variant<std::int64_t, std::string, Blob>;
 
 // Rows as text (NULL as nullopt); numbers come back as their decimal text.
 struct SqlResult {
-  std::vector<std::vector<std::optional<std::string>>> rows;
-  std::int64_t changed = 0;  // rows inserted, updated or deleted
+    std::vector<std::vector<std::optional<std::string>>> rows;
+    std::int64_t changed = 0;  // rows inserted, updated or deleted
 
-  std::string text(std::size_t row, std::size_t column) const;
-  std::int64_t integer(std::size_t row, std::size_t column) const;
+    std::string text(std::size_t row, std::size_t column) const;
+    std::int64_t integer(std::size_t row, std::size_t column) const;
 };
 
 // A UNIQUE or other constraint refused the statement.
 struct ConstraintError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+    using std::runtime_error::runtime_error;
 };
 
 enum class Dialect { Sqlite, Postgres };
@@ -42,32 +42,32 @@ enum class Durability { Relaxed, Synced };
 
 // One connection. SQL text uses $1, $2, ... for its parameters in both engines.
 class Connection {
- public:
-  virtual ~Connection() = default;
-  virtual SqlResult run(const std::string &sql, const std::vector<SqlValue> &params = {}) = 0;
-  // Several statements without parameters (schema changes).
-  virtual void script(const std::string &sql) = 0;
+public:
+    virtual ~Connection() = default;
+    virtual SqlResult run(const std::string& sql, const std::vector<SqlValue>& params = {}) = 0;
+    // Several statements without parameters (schema changes).
+    virtual void script(const std::string& sql) = 0;
 };
 
 // The one small storage interface behind the service: an embedded SQLite file
 // or a PostgreSQL server shared by several instances. Engine failures throw
 // std::runtime_error.
 class Database {
- public:
-  virtual ~Database() = default;
-  virtual Dialect dialect() const = 0;
-  // Runs `work` on a connection that only reads; it may run beside others.
-  virtual void read(const std::function<void(Connection &)> &work) = 0;
-  // Runs `work` in one transaction, committed when it returns and rolled back
-  // when it throws.
-  virtual void write(Durability durability, const std::function<void(Connection &)> &work) = 0;
+public:
+    virtual ~Database() = default;
+    virtual Dialect dialect() const = 0;
+    // Runs `work` on a connection that only reads; it may run beside others.
+    virtual void read(const std::function<void(Connection&)>& work) = 0;
+    // Runs `work` in one transaction, committed when it returns and rolled back
+    // when it throws.
+    virtual void write(Durability durability, const std::function<void(Connection&)>& work) = 0;
 };
 
 // An SQLite file in WAL mode: one writer and `readers` reading connections.
-std::unique_ptr<Database> open_sqlite(const std::string &file, std::size_t readers);
+std::unique_ptr<Database> open_sqlite(const std::string& file, std::size_t readers);
 
 // A PostgreSQL server by its libpq URI (postgresql://...), with a pool of
 // `connections`.
-std::unique_ptr<Database> open_postgres(const std::string &uri, std::size_t connections);
+std::unique_ptr<Database> open_postgres(const std::string& uri, std::size_t connections);
 
 }  // namespace quillbay

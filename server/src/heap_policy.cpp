@@ -15,8 +15,6 @@ constexpr int kTopPad = 64 * 1024 * 1024;
 
 }  // namespace
 
-bool keep_heap_headroom() {
-  return mallopt(M_MMAP_THRESHOLD, kMapThreshold) == 1 && mallopt(M_TOP_PAD, kTopPad) == 1;
-}
+bool keep_heap_headroom() { return mallopt(M_MMAP_THRESHOLD, kMapThreshold) == 1 && mallopt(M_TOP_PAD, kTopPad) == 1; }
 
 }  // namespace quillbay

@@ -12,28 +12,28 @@ namespace quillbay {
 
 // One request as the routes see it, independent of the HTTP library.
 struct Request {
-  std::string method;
-  std::string target;  // as sent: path and query
-  std::string path;    // percent-decoded
-  std::vector<std::pair<std::string, std::string>> params;  // decoded query, in order
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
-  std::string peer;  // the client's address (from X-Forwarded-For behind a trusted proxy)
-  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    std::string method;
+    std::string target;                                       // as sent: path and query
+    std::string path;                                         // percent-decoded
+    std::vector<std::pair<std::string, std::string>> params;  // decoded query, in order
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    std::string peer;  // the client's address (from X-Forwarded-For behind a trusted proxy)
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
-  // The first value of a query parameter; "" when absent.
-  std::string param(std::string_view name) const;
-  bool has_param(std::string_view name) const;
-  // The first value of a header, names compared without letter case; "" when absent.
-  std::string header(std::string_view name) const;
+    // The first value of a query parameter; "" when absent.
+    std::string param(std::string_view name) const;
+    bool has_param(std::string_view name) const;
+    // The first value of a header, names compared without letter case; "" when absent.
+    std::string header(std::string_view name) const;
 };
 
 struct Response {
-  int status = 200;
-  std::string content_type = "application/json";
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
-  std::optional<std::filesystem::path> file;  // sent instead of `body` when set
+    int status = 200;
+    std::string content_type = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    std::optional<std::filesystem::path> file;  // sent instead of `body` when set
 };
 
 // Splits "a=1&b=%20x" into decoded pairs; "+" is a space.

@@ -11,107 +11,106 @@
 #include <string>
 #include <vector>
 
-#include "work_pool.h"
 #include "http_types.h"
 #include "packs.h"
 #include "store.h"
+#include "work_pool.h"
 
 namespace quillbay {
 
 struct ServiceConfig {
-  std::string base = "/quillbay/api/v1";  // no trailing "/"; "" serves at the root
-  bool query_routes_only = false;
-  std::int64_t session_ttl_seconds = 30LL * 24 * 3600;
-  // A long-time player's save is about 1.5 MiB; the account routes need little.
-  std::uint64_t save_body_limit = 16 * 1024 * 1024;
-  std::uint64_t small_body_limit = 16 * 1024;
-  // Threads for the routes that wait on the database: enough that reads go on
-  // while writes wait for their commit.
-  std::size_t work_threads = 16;
-  std::size_t work_queue = 4096;
-  std::size_t hash_threads = 2;
-  std::size_t hash_queue = 32;
-  // Sign-in and registration attempts from one address in a minute.
-  std::int64_t signins_per_address_per_minute = 30;
-  // Wrong passwords for one account in a quarter of an hour.
-  std::int64_t failures_per_account = 10;
-  std::size_t sessions_per_account = 20;
-  std::string version;
+    std::string base = "/quillbay/api/v1";  // no trailing "/"; "" serves at the root
+    bool query_routes_only = false;
+    std::int64_t session_ttl_seconds = 30LL * 24 * 3600;
+    // A long-time player's save is about 1.5 MiB; the account routes need little.
+    std::uint64_t save_body_limit = 16 * 1024 * 1024;
+    std::uint64_t small_body_limit = 16 * 1024;
+    // Threads for the routes that wait on the database: enough that reads go on
+    // while writes wait for their commit.
+    std::size_t work_threads = 16;
+    std::size_t work_queue = 4096;
+    std::size_t hash_threads = 2;
+    std::size_t hash_queue = 32;
+    // Sign-in and registration attempts from one address in a minute.
+    std::int64_t signins_per_address_per_minute = 30;
+    // Wrong passwords for one account in a quarter of an hour.
+    std::int64_t failures_per_account = 10;
+    std::size_t sessions_per_account = 20;
+    std::string version;
 };
 
 // JSON text parsed with a depth limit; discarded when it is not JSON, and then
 // `too_deep` tells whether its depth was the reason.
-nlohmann::ordered_json parse_bounded_json(const std::string &text, bool &too_deep);
+nlohmann::ordered_json parse_bounded_json(const std::string& text, bool& too_deep);
 
 // The HTTP face of the service: resolves both URL forms to one route table,
 // answers with compact JSON, and writes one log line per request.
 class Service {
- public:
-  Service(ServiceConfig config, Store &store, PackLibrary &packs, std::ostream &log);
+public:
+    Service(ServiceConfig config, Store& store, PackLibrary& packs, std::ostream& log);
 
-  // Answers one request; `done` is called once, perhaps later on a hashing thread.
-  void handle(Request req, std::function<void(Response)> done);
-  // The largest body the request's route takes.
-  std::uint64_t body_limit(const Request &req) const;
-  // One log line per answer.
-  void log_answer(const Request &req, int status);
-  // Lets running hashes finish and drops queued ones; call before the HTTP server goes.
-  void stop();
+    // Answers one request; `done` is called once, perhaps later on a hashing thread.
+    void handle(Request req, std::function<void(Response)> done);
+    // The largest body the request's route takes.
+    std::uint64_t body_limit(const Request& req) const;
+    // One log line per answer.
+    void log_answer(const Request& req, int status);
+    // Lets running hashes finish and drops queued ones; call before the HTTP server goes.
+    void stop();
 
-  // The route a request is meant for, or nullopt when its URL is not one of ours.
-  std::optional<std::string> resolve_route(const Request &req) const;
+    // The route a request is meant for, or nullopt when its URL is not one of ours.
+    std::optional<std::string> resolve_route(const Request& req) const;
 
- private:
-  struct Call;
-  using Handler = void (Service::*)(Call &);
-  struct Route {
-    std::string path;
-    std::string method;
-    Handler handler;
-  };
+private:
+    struct Call;
+    using Handler = void (Service::*)(Call&);
+    struct Route {
+        std::string path;
+        std::string method;
+        Handler handler;
+    };
 
-  void dispatch(Call &call);
-  void run(const std::shared_ptr<Call> &call);
-  // Runs `work` on the hashing pool in the place `slot` holds and answers from there.
-  void on_hash_pool(Call &call, WorkPool::Slot slot, std::function<void(Call &)> work);
-  // A place on the hashing pool for a sign-in or registration, counted
-  // against its address; empty (429 or 503 answered) when sign-ins from this
-  // address or to this account come too fast, or the pool is full.
-  WorkPool::Slot admit_signin(Call &call, const std::string &email_key);
+    void dispatch(Call& call);
+    void run(const std::shared_ptr<Call>& call);
+    // Runs `work` on the hashing pool in the place `slot` holds and answers from there.
+    void on_hash_pool(Call& call, WorkPool::Slot slot, std::function<void(Call&)> work);
+    // A place on the hashing pool for a sign-in or registration, counted
+    // against its address; empty (429 or 503 answered) when sign-ins from this
+    // address or to this account come too fast, or the pool is full.
+    WorkPool::Slot admit_signin(Call& call, const std::string& email_key);
 
-  void health(Call &call);
-  void auth_register(Call &call);
-  void auth_login(Call &call);
-  void auth_logout(Call &call);
-  void save_get(Call &call);
-  void save_post(Call &call);
-  void packs_list(Call &call);
-  void download_pack(Call &call);
+    void health(Call& call);
+    void auth_register(Call& call);
+    void auth_login(Call& call);
+    void auth_logout(Call& call);
+    void save_get(Call& call);
+    void save_post(Call& call);
+    void packs_list(Call& call);
+    void download_pack(Call& call);
 
-  // The signed-in account; answers 401 itself and gives nullopt otherwise.
-  std::optional<Account> require_account(Call &call);
-  // The account of a valid token, if any; never answers.
-  std::optional<Account> optional_account(const Request &req);
-  void open_session(Call &call, const Account &account, const std::string &device_id,
-                    const std::string &device_name);
-  std::optional<std::string> hash_password(const std::string &password);
-  bool verify_password(const std::string &hash, const std::string &password);
-  bool pack_allowed(const PackInfo &pack, const std::optional<Account> &account) const;
-  // A game the packs folder has a folder for.
-  bool known_app(const std::string &app) const;
+    // The signed-in account; answers 401 itself and gives nullopt otherwise.
+    std::optional<Account> require_account(Call& call);
+    // The account of a valid token, if any; never answers.
+    std::optional<Account> optional_account(const Request& req);
+    void open_session(Call& call, const Account& account, const std::string& device_id, const std::string& device_name);
+    std::optional<std::string> hash_password(const std::string& password);
+    bool verify_password(const std::string& hash, const std::string& password);
+    bool pack_allowed(const PackInfo& pack, const std::optional<Account>& account) const;
+    // A game the packs folder has a folder for.
+    bool known_app(const std::string& app) const;
 
-  ServiceConfig config_;
-  Store &store_;
-  PackLibrary &packs_;
-  std::ostream &log_;
-  std::mutex log_mutex_;
-  std::vector<Route> routes_;
-  std::atomic<std::int64_t> last_purge_{0};
-  std::once_flag dummy_once_;
-  std::string dummy_hash_;
-  // Each argon2id hash takes 64 MiB; the pool's size bounds what a burst of sign-ins can take.
-  WorkPool hash_pool_;
-  WorkPool work_pool_;
+    ServiceConfig config_;
+    Store& store_;
+    PackLibrary& packs_;
+    std::ostream& log_;
+    std::mutex log_mutex_;
+    std::vector<Route> routes_;
+    std::atomic<std::int64_t> last_purge_{0};
+    std::once_flag dummy_once_;
+    std::string dummy_hash_;
+    // Each argon2id hash takes 64 MiB; the pool's size bounds what a burst of sign-ins can take.
+    WorkPool hash_pool_;
+    WorkPool work_pool_;
 };
 
 }  // namespace quillbay

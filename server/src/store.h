@@ -12,103 +12,103 @@
 namespace quillbay {
 
 struct Account {
-  std::int64_t id = 0;
-  std::string email;
-  std::string username;
-  std::string display_name;
-  std::string birthdate;  // YYYY-MM-DD, or "" when not given
+    std::int64_t id = 0;
+    std::string email;
+    std::string username;
+    std::string display_name;
+    std::string birthdate;  // YYYY-MM-DD, or "" when not given
 };
 
 struct AccountWithHash {
-  Account account;
-  std::string password_hash;
+    Account account;
+    std::string password_hash;
 };
 
 struct NewAccount {
-  std::string email;
-  std::string email_key;  // lower-cased e-mail, unique
-  std::string username;
-  std::string display_name;
-  std::string birthdate;
-  std::string password_hash;
+    std::string email;
+    std::string email_key;  // lower-cased e-mail, unique
+    std::string username;
+    std::string display_name;
+    std::string birthdate;
+    std::string password_hash;
 };
 
 struct NewSession {
-  std::string token_hash;  // raw digest bytes; the token itself is never stored
-  std::int64_t account_id = 0;
-  std::string device_id;
-  std::string device_name;
-  std::int64_t created_at = 0;
-  std::int64_t expires_at = 0;
+    std::string token_hash;  // raw digest bytes; the token itself is never stored
+    std::int64_t account_id = 0;
+    std::string device_id;
+    std::string device_name;
+    std::int64_t created_at = 0;
+    std::int64_t expires_at = 0;
 };
 
 struct ThrottleState {
-  std::int64_t hits = 0;
-  std::int64_t window_start = 0;
+    std::int64_t hits = 0;
+    std::int64_t window_start = 0;
 };
 
 struct StoredSave {
-  std::int64_t version = 0;  // grows with every save of the account and game
-  std::string json;          // the save object as compact JSON text
-  std::int64_t updated_at = 0;
+    std::int64_t version = 0;  // grows with every save of the account and game
+    std::string json;          // the save object as compact JSON text
+    std::int64_t updated_at = 0;
 };
 
 // The service's state in one database, SQLite or PostgreSQL, with the same
 // schema and migrations in both. Every statement binds its parameters.
 // Failures of the engine itself throw std::runtime_error.
 class Store {
- public:
-  // The saves kept of each account and game, the latest among them.
-  static constexpr std::int64_t kSavesKept = 10;
+public:
+    // The saves kept of each account and game, the latest among them.
+    static constexpr std::int64_t kSavesKept = 10;
 
-  // Brings the schema up to date (one instance at a time on a shared server).
-  explicit Store(std::unique_ptr<Database> database);
-  // The SQLite file, created when missing.
-  explicit Store(const std::filesystem::path &sqlite_file);
-  Store(const Store &) = delete;
-  Store &operator=(const Store &) = delete;
+    // Brings the schema up to date (one instance at a time on a shared server).
+    explicit Store(std::unique_ptr<Database> database);
+    // The SQLite file, created when missing.
+    explicit Store(const std::filesystem::path& sqlite_file);
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
 
-  // The schema version this build writes.
-  static int schema_version();
+    // The schema version this build writes.
+    static int schema_version();
 
-  // nullopt when the e-mail is already registered.
-  std::optional<std::int64_t> create_account(const NewAccount &account, std::int64_t now);
-  std::optional<AccountWithHash> find_account_by_email_key(const std::string &email_key);
-  void update_password_hash(std::int64_t account_id, const std::string &hash);
+    // nullopt when the e-mail is already registered.
+    std::optional<std::int64_t> create_account(const NewAccount& account, std::int64_t now);
+    std::optional<AccountWithHash> find_account_by_email_key(const std::string& email_key);
+    void update_password_hash(std::int64_t account_id, const std::string& hash);
 
-  // Opens a session; an earlier session of the same account on the same
-  // device (non-empty device id) ends, so re-signing in does not pile them up,
-  // and beyond `max_per_account` the oldest ones end.
-  void create_session(const NewSession &session, std::size_t max_per_account);
-  // The account of a live session; expired sessions count as unknown.
-  std::optional<Account> account_for_session(const std::string &token_hash, std::int64_t now);
-  // True when a session was ended.
-  bool delete_session(const std::string &token_hash);
-  void purge_expired_sessions(std::int64_t now);
+    // Opens a session; an earlier session of the same account on the same
+    // device (non-empty device id) ends, so re-signing in does not pile them up,
+    // and beyond `max_per_account` the oldest ones end.
+    void create_session(const NewSession& session, std::size_t max_per_account);
+    // The account of a live session; expired sessions count as unknown.
+    std::optional<Account> account_for_session(const std::string& token_hash, std::int64_t now);
+    // True when a session was ended.
+    bool delete_session(const std::string& token_hash);
+    void purge_expired_sessions(std::int64_t now);
 
-  // Counts one hit in the key's current window of `window` seconds (a new
-  // window starts once the old one has passed) and gives the count.
-  ThrottleState hit_throttle(const std::string &key, std::int64_t now, std::int64_t window);
-  // The count of the current window without adding to it.
-  ThrottleState peek_throttle(const std::string &key, std::int64_t now, std::int64_t window);
-  void clear_throttle(const std::string &key);
+    // Counts one hit in the key's current window of `window` seconds (a new
+    // window starts once the old one has passed) and gives the count.
+    ThrottleState hit_throttle(const std::string& key, std::int64_t now, std::int64_t window);
+    // The count of the current window without adding to it.
+    ThrottleState peek_throttle(const std::string& key, std::int64_t now, std::int64_t window);
+    void clear_throttle(const std::string& key);
 
-  // The latest save.
-  std::optional<StoredSave> load_save(std::int64_t account_id, const std::string &app_slug);
-  // Keeps the save as the latest and drops all but the newest kSavesKept.
-  std::int64_t store_save(std::int64_t account_id, const std::string &app_slug, const std::string &json,
-                          std::int64_t now);
-  // The kept saves, newest first.
-  std::vector<StoredSave> list_saves(std::int64_t account_id, const std::string &app_slug);
-  // Posts a kept save again as the latest, so the restore can itself be
-  // undone; the new version, or nullopt when that version is not kept.
-  std::optional<std::int64_t> restore_save(std::int64_t account_id, const std::string &app_slug,
-                                           std::int64_t version, std::int64_t now);
+    // The latest save.
+    std::optional<StoredSave> load_save(std::int64_t account_id, const std::string& app_slug);
+    // Keeps the save as the latest and drops all but the newest kSavesKept.
+    std::int64_t store_save(std::int64_t account_id, const std::string& app_slug, const std::string& json,
+                            std::int64_t now);
+    // The kept saves, newest first.
+    std::vector<StoredSave> list_saves(std::int64_t account_id, const std::string& app_slug);
+    // Posts a kept save again as the latest, so the restore can itself be
+    // undone; the new version, or nullopt when that version is not kept.
+    std::optional<std::int64_t> restore_save(std::int64_t account_id, const std::string& app_slug, std::int64_t version,
+                                             std::int64_t now);
 
- private:
-  void migrate();
+private:
+    void migrate();
 
-  std::unique_ptr<Database> db_;
+    std::unique_ptr<Database> db_;
 };
 
 }  // namespace quillbay

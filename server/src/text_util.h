@@ -35,9 +35,9 @@ bool is_plausible_email(std::string_view email);
 std::string username_from_email(std::string_view email);
 
 struct CivilDate {
-  int year = 0;
-  int month = 0;
-  int day = 0;
+    int year = 0;
+    int month = 0;
+    int day = 0;
 };
 
 // Parses YYYY-MM-DD and checks that the day exists in that month.
@@ -45,8 +45,8 @@ std::optional<CivilDate> parse_date(std::string_view text);
 CivilDate utc_today();
 // Full years from birth to today; a 29 February birthday counts from 1 March in
 // common years.
-int age_in_years(const CivilDate &birth, const CivilDate &today);
-bool date_after(const CivilDate &a, const CivilDate &b);
+int age_in_years(const CivilDate& birth, const CivilDate& today);
+bool date_after(const CivilDate& a, const CivilDate& b);
 
 // UTC time as YYYY-MM-DDTHH:MM:SSZ.
 std::string iso_utc(long long unix_seconds);

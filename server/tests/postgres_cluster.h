@@ -12,31 +12,31 @@ namespace qbtest {
 // postgres system user when the tests run as root. It is stopped and its
 // folder removed when the process ends, however it ends.
 class PostgresCluster {
- public:
-  // The process's cluster, started on first use. nullptr when it cannot be
-  // had: `skip` is then true when no PostgreSQL server programs are installed
-  // (the tests skip) and false when they are but failed (the tests fail).
-  static PostgresCluster *shared(std::string &why, bool &skip);
+public:
+    // The process's cluster, started on first use. nullptr when it cannot be
+    // had: `skip` is then true when no PostgreSQL server programs are installed
+    // (the tests skip) and false when they are but failed (the tests fail).
+    static PostgresCluster* shared(std::string& why, bool& skip);
 
-  // The cluster's folder; its data directory is "data" in it.
-  const std::filesystem::path &folder() const { return dir_; }
+    // The cluster's folder; its data directory is "data" in it.
+    const std::filesystem::path& folder() const { return dir_; }
 
-  // A new empty database, as a libpq URI.
-  std::string create_database(std::string &error);
+    // A new empty database, as a libpq URI.
+    std::string create_database(std::string& error);
 
-  ~PostgresCluster();
-  PostgresCluster(const PostgresCluster &) = delete;
-  PostgresCluster &operator=(const PostgresCluster &) = delete;
+    ~PostgresCluster();
+    PostgresCluster(const PostgresCluster&) = delete;
+    PostgresCluster& operator=(const PostgresCluster&) = delete;
 
- private:
-  PostgresCluster() = default;
-  bool start(const std::filesystem::path &bindir, std::string &error);
-  std::string uri(const std::string &database) const;
+private:
+    PostgresCluster() = default;
+    bool start(const std::filesystem::path& bindir, std::string& error);
+    std::string uri(const std::string& database) const;
 
-  std::filesystem::path dir_;
-  pid_t watchdog_ = -1;
-  int watchdog_fd_ = -1;
-  int databases_ = 0;
+    std::filesystem::path dir_;
+    pid_t watchdog_ = -1;
+    int watchdog_fd_ = -1;
+    int databases_ = 0;
 };
 
 }  // namespace qbtest

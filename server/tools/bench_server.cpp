@@ -37,344 +37,347 @@ std::string g_base;  // path prefix
 int g_port = 0;
 
 std::string address_of(int n) {
-  // 127.1.x.y: never 127.0.0.1, so the service's own tests are not disturbed.
-  return "127.1." + std::to_string((n / 250) % 250) + "." + std::to_string(n % 250 + 1);
+    // 127.1.x.y: never 127.0.0.1, so the service's own tests are not disturbed.
+    return "127.1." + std::to_string((n / 250) % 250) + "." + std::to_string(n % 250 + 1);
 }
 
-int open_connection(const std::string &source) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  inet_pton(AF_INET, source.c_str(), &local.sin_addr);
-  sockaddr_in remote{};
-  remote.sin_family = AF_INET;
-  remote.sin_port = htons(static_cast<uint16_t>(g_port));
-  inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
-  const int one = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  if (bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 ||
-      connect(fd, reinterpret_cast<sockaddr *>(&remote), sizeof remote) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
+int open_connection(const std::string& source) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, source.c_str(), &local.sin_addr);
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(static_cast<uint16_t>(g_port));
+    inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
-bool send_all(int fd, const std::string &bytes) {
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    sent += static_cast<std::size_t>(n);
-  }
-  return true;
+bool send_all(int fd, const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 // Status of one answer read from a kept-alive connection; 0 on failure or timeout.
-int read_answer(int fd, std::string &pending, std::string *body = nullptr, int timeout_ms = 10000) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  char buffer[16384];
-  while (true) {
-    const auto end = pending.find("\r\n\r\n");
-    if (end != std::string::npos) {
-      std::string head = pending.substr(0, end);
-      std::string lower = head;
-      std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-      const auto at = lower.find("content-length:");
-      const std::size_t length = at == std::string::npos ? 0 : std::stoul(head.substr(at + 15));
-      if (pending.size() >= end + 4 + length) {
-        if (body) *body = pending.substr(end + 4, length);
-        pending.erase(0, end + 4 + length);
-        return std::atoi(head.c_str() + head.find(' ') + 1);
-      }
+int read_answer(int fd, std::string& pending, std::string* body = nullptr, int timeout_ms = 10000) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    char buffer[16384];
+    while (true) {
+        const auto end = pending.find("\r\n\r\n");
+        if (end != std::string::npos) {
+            std::string head = pending.substr(0, end);
+            std::string lower = head;
+            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+            const auto at = lower.find("content-length:");
+            const std::size_t length = at == std::string::npos ? 0 : std::stoul(head.substr(at + 15));
+            if (pending.size() >= end + 4 + length) {
+                if (body) *body = pending.substr(end + 4, length);
+                pending.erase(0, end + 4 + length);
+                return std::atoi(head.c_str() + head.find(' ') + 1);
+            }
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return 0;
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left)) <= 0) return 0;
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return 0;
+        pending.append(buffer, static_cast<std::size_t>(n));
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return 0;
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left)) <= 0) return 0;
-    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) return 0;
-    pending.append(buffer, static_cast<std::size_t>(n));
-  }
 }
 
-std::string request(const std::string &method, const std::string &route, const std::string &token,
-                    const std::string &body = "") {
-  std::string text = method + " " + g_base + route + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-  if (!token.empty()) text += "Authorization: Bearer " + token + "\r\n";
-  if (!body.empty()) {
-    text += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
-  }
-  return text + "\r\n" + body;
+std::string request(const std::string& method, const std::string& route, const std::string& token,
+                    const std::string& body = "") {
+    std::string text = method + " " + g_base + route + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    if (!token.empty()) text += "Authorization: Bearer " + token + "\r\n";
+    if (!body.empty()) {
+        text += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+    }
+    return text + "\r\n" + body;
 }
 
 struct Samples {
-  std::mutex mutex;
-  std::map<std::string, std::vector<double>> ms;  // by route
-  std::map<std::string, std::map<int, long>> statuses;
-  void add(const std::string &route, double value, int status) {
-    std::lock_guard lock(mutex);
-    ms[route].push_back(value);
-    ++statuses[route][status];
-  }
+    std::mutex mutex;
+    std::map<std::string, std::vector<double>> ms;  // by route
+    std::map<std::string, std::map<int, long>> statuses;
+    void add(const std::string& route, double value, int status) {
+        std::lock_guard lock(mutex);
+        ms[route].push_back(value);
+        ++statuses[route][status];
+    }
 };
 
 double percentile(std::vector<double> values, double p) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-  return values[std::min(index, values.size() - 1)];
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(index, values.size() - 1)];
 }
 
-void print_table(const std::string &title, Samples &samples, double seconds) {
-  std::printf("\n%s\n\n| Route | Requests/s | p50 ms | p99 ms | Answers |\n|---|---|---|---|---|\n", title.c_str());
-  for (auto &[route, values] : samples.ms) {
-    std::string answers;
-    for (const auto &[status, count] : samples.statuses[route]) {
-      answers += (answers.empty() ? "" : ", ") + std::to_string(status) + ": " + std::to_string(count);
+void print_table(const std::string& title, Samples& samples, double seconds) {
+    std::printf("\n%s\n\n| Route | Requests/s | p50 ms | p99 ms | Answers |\n|---|---|---|---|---|\n", title.c_str());
+    for (auto& [route, values] : samples.ms) {
+        std::string answers;
+        for (const auto& [status, count] : samples.statuses[route]) {
+            answers += (answers.empty() ? "" : ", ") + std::to_string(status) + ": " + std::to_string(count);
+        }
+        std::printf("| %s | %.0f | %.1f | %.1f | %s |\n", route.c_str(), static_cast<double>(values.size()) / seconds,
+                    percentile(values, 0.5), percentile(values, 0.99), answers.c_str());
     }
-    std::printf("| %s | %.0f | %.1f | %.1f | %s |\n", route.c_str(), static_cast<double>(values.size()) / seconds,
-                percentile(values, 0.5), percentile(values, 0.99), answers.c_str());
-  }
-  std::fflush(stdout);
+    std::fflush(stdout);
 }
 
-std::string post_json(const std::string &route, const nlohmann::json &body, int client, std::string *answer) {
-  const int fd = open_connection(address_of(client));
-  std::string pending;
-  send_all(fd, request("POST", route, "", body.dump()));
-  read_answer(fd, pending, answer);
-  close(fd);
-  return pending;
+std::string post_json(const std::string& route, const nlohmann::json& body, int client, std::string* answer) {
+    const int fd = open_connection(address_of(client));
+    std::string pending;
+    send_all(fd, request("POST", route, "", body.dump()));
+    read_answer(fd, pending, answer);
+    close(fd);
+    return pending;
 }
 
 // 200 players each on their own kept-alive connection: health, read save, write save.
-void players(const std::vector<std::string> &tokens, double seconds, Samples &samples, int first_address) {
-  std::atomic<bool> running{true};
-  std::vector<std::thread> threads;
-  const std::string save = R"({"app_slug":"nookery","save":{"current_level":812,"highest_level":812,)"
-                           R"("completed_level_ids":[1,2,3,4,5,6,7,8,9,10],"active_pack_ids":["default"]}})";
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    threads.emplace_back([&, i] {
-      int fd = -1;
-      std::string pending;
-      int step = 0;
-      while (running) {
-        if (fd < 0) {
-          fd = open_connection(address_of(first_address + static_cast<int>(i) % 50));
-          pending.clear();
-          if (fd < 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            continue;
-          }
-        }
-        const char *route = step % 3 == 0 ? "GET /health" : step % 3 == 1 ? "GET /save" : "POST /save";
-        const std::string text = step % 3 == 0   ? request("GET", "/health", "")
-                                 : step % 3 == 1 ? request("GET", "/save?app_slug=nookery", tokens[i])
-                                                 : request("POST", "/save", tokens[i], save);
-        ++step;
-        const auto begin = Clock::now();
-        const int status = send_all(fd, text) ? read_answer(fd, pending) : 0;
-        samples.add(route, std::chrono::duration<double, std::milli>(Clock::now() - begin).count(), status);
-        if (status == 0) {
-          close(fd);
-          fd = -1;
-        }
-      }
-      if (fd >= 0) close(fd);
-    });
-  }
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  running = false;
-  for (auto &t : threads) t.join();
+void players(const std::vector<std::string>& tokens, double seconds, Samples& samples, int first_address) {
+    std::atomic<bool> running{true};
+    std::vector<std::thread> threads;
+    const std::string save = R"({"app_slug":"nookery","save":{"current_level":812,"highest_level":812,)"
+                             R"("completed_level_ids":[1,2,3,4,5,6,7,8,9,10],"active_pack_ids":["default"]}})";
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        threads.emplace_back([&, i] {
+            int fd = -1;
+            std::string pending;
+            int step = 0;
+            while (running) {
+                if (fd < 0) {
+                    fd = open_connection(address_of(first_address + static_cast<int>(i) % 50));
+                    pending.clear();
+                    if (fd < 0) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                        continue;
+                    }
+                }
+                const char* route = step % 3 == 0 ? "GET /health" : step % 3 == 1 ? "GET /save" : "POST /save";
+                const std::string text = step % 3 == 0   ? request("GET", "/health", "")
+                                         : step % 3 == 1 ? request("GET", "/save?app_slug=nookery", tokens[i])
+                                                         : request("POST", "/save", tokens[i], save);
+                ++step;
+                const auto begin = Clock::now();
+                const int status = send_all(fd, text) ? read_answer(fd, pending) : 0;
+                samples.add(route, std::chrono::duration<double, std::milli>(Clock::now() - begin).count(), status);
+                if (status == 0) {
+                    close(fd);
+                    fd = -1;
+                }
+            }
+            if (fd >= 0) close(fd);
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    running = false;
+    for (auto& t : threads) t.join();
 }
 
 // Clients posting wrong passwords as fast as they are answered.
-std::vector<std::thread> guessers(int count, std::atomic<bool> &running, Samples &samples) {
-  std::vector<std::thread> threads;
-  for (int i = 0; i < count; ++i) {
-    threads.emplace_back([&, i] {
-      long n = 0;
-      while (running) {
-        // A new e-mail each time, so no per-account throttle spares the hashing.
-        const std::string body =
-            nlohmann::json{{"email", "guess" + std::to_string(i) + "-" + std::to_string(n++) + "@example.com"},
-                           {"password", "wrong password"}}
-                .dump();
-        const int fd = open_connection(address_of(1000 + i));
-        if (fd < 0) continue;
-        std::string pending;
-        const auto begin = Clock::now();
-        const int status = send_all(fd, request("POST", "/auth/login", "", body)) ? read_answer(fd, pending) : 0;
-        samples.add("POST /auth/login (wrong)", std::chrono::duration<double, std::milli>(Clock::now() - begin).count(),
-                    status);
-        close(fd);
-        if (status == 429 || status == 503) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-    });
-  }
-  return threads;
+std::vector<std::thread> guessers(int count, std::atomic<bool>& running, Samples& samples) {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i) {
+        threads.emplace_back([&, i] {
+            long n = 0;
+            while (running) {
+                // A new e-mail each time, so no per-account throttle spares the hashing.
+                const std::string body = nlohmann::json{
+                    {"email", "guess" + std::to_string(i) + "-" + std::to_string(n++) + "@example.com"},
+                    {"password",
+                     "wrong password"}}.dump();
+                const int fd = open_connection(address_of(1000 + i));
+                if (fd < 0) continue;
+                std::string pending;
+                const auto begin = Clock::now();
+                const int status =
+                    send_all(fd, request("POST", "/auth/login", "", body)) ? read_answer(fd, pending) : 0;
+                samples.add("POST /auth/login (wrong)",
+                            std::chrono::duration<double, std::milli>(Clock::now() - begin).count(), status);
+                close(fd);
+                if (status == 429 || status == 503) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+    }
+    return threads;
 }
 
 long peak_rss_kib(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return -1;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return -1;
 }
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s SERVER_BINARY PACKS_DIR [SECONDS_PER_RUN]\n", argv[0]);
-    return 2;
-  }
-  const double seconds = argc > 3 ? std::min(30.0, std::max(1.0, std::atof(argv[3]))) : 5.0;
-  signal(SIGPIPE, SIG_IGN);
-  const fs::path dir = fs::temp_directory_path() / ("quillbay-bench-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  int out_pipe[2];
-  if (pipe(out_pipe) != 0) return 1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out_pipe[1], STDOUT_FILENO);
-    const int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, STDERR_FILENO);
-    const std::string data = (dir / "data").string();
-    // Room for the load: the per-address cap stays at its default.
-    execl(argv[1], argv[1], "--port", "0", "--data", data.c_str(), "--packs", argv[2], "--signin-limit", "1000000",
-          static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  close(out_pipe[1]);
-  std::string line;
-  char c;
-  while (read(out_pipe[0], &c, 1) == 1 && c != '\n') line.push_back(c);
-  const auto at = line.find("http://127.0.0.1:");
-  if (at == std::string::npos) {
-    std::fprintf(stderr, "the server did not start: %s\n", line.c_str());
-    return 1;
-  }
-  const std::string rest = line.substr(at + 17);
-  g_port = std::atoi(rest.c_str());
-  g_base = rest.substr(rest.find('/'));
-
-  std::printf("quillbay-server load run: 200 players on 50 addresses (127.1.x.y), %.0f s per run\n", seconds);
-  std::vector<std::string> tokens;
-  for (int i = 0; i < 200; ++i) {
-    std::string answer;
-    post_json("/auth/register", {{"email", "player" + std::to_string(i) + "@example.com"}, {"password", "correct horse 42"}},
-              i % 50, &answer);
-    const auto json = nlohmann::json::parse(answer, nullptr, false);
-    if (!json.is_object() || !json.contains("token")) {
-      std::fprintf(stderr, "registration failed: %s\n", answer.c_str());
-      kill(pid, SIGKILL);
-      return 1;
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s SERVER_BINARY PACKS_DIR [SECONDS_PER_RUN]\n", argv[0]);
+        return 2;
     }
-    tokens.push_back(json["token"]);
-  }
+    const double seconds = argc > 3 ? std::min(30.0, std::max(1.0, std::atof(argv[3]))) : 5.0;
+    signal(SIGPIPE, SIG_IGN);
+    const fs::path dir = fs::temp_directory_path() / ("quillbay-bench-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    int out_pipe[2];
+    if (pipe(out_pipe) != 0) return 1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out_pipe[1], STDOUT_FILENO);
+        const int null_fd = open("/dev/null", O_WRONLY);
+        dup2(null_fd, STDERR_FILENO);
+        const std::string data = (dir / "data").string();
+        // Room for the load: the per-address cap stays at its default.
+        execl(argv[1], argv[1], "--port", "0", "--data", data.c_str(), "--packs", argv[2], "--signin-limit", "1000000",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out_pipe[1]);
+    std::string line;
+    char c;
+    while (read(out_pipe[0], &c, 1) == 1 && c != '\n') line.push_back(c);
+    const auto at = line.find("http://127.0.0.1:");
+    if (at == std::string::npos) {
+        std::fprintf(stderr, "the server did not start: %s\n", line.c_str());
+        return 1;
+    }
+    const std::string rest = line.substr(at + 17);
+    g_port = std::atoi(rest.c_str());
+    g_base = rest.substr(rest.find('/'));
 
-  {
-    Samples samples;
-    players(tokens, seconds, samples, 0);
-    print_table("200 players alone", samples, seconds);
-  }
-  {
-    Samples samples;
-    std::atomic<bool> running{true};
-    auto threads = guessers(200, running, samples);
-    players(tokens, seconds, samples, 0);
-    running = false;
-    for (auto &t : threads) t.join();
-    print_table("200 players beside 200 clients posting wrong passwords", samples, seconds);
-  }
-  {
-    // 1,000 connections sending one header byte every 3 s, 10 per address.
+    std::printf("quillbay-server load run: 200 players on 50 addresses (127.1.x.y), %.0f s per run\n", seconds);
+    std::vector<std::string> tokens;
+    for (int i = 0; i < 200; ++i) {
+        std::string answer;
+        post_json("/auth/register",
+                  {{"email", "player" + std::to_string(i) + "@example.com"}, {"password", "correct horse 42"}}, i % 50,
+                  &answer);
+        const auto json = nlohmann::json::parse(answer, nullptr, false);
+        if (!json.is_object() || !json.contains("token")) {
+            std::fprintf(stderr, "registration failed: %s\n", answer.c_str());
+            kill(pid, SIGKILL);
+            return 1;
+        }
+        tokens.push_back(json["token"]);
+    }
+
+    {
+        Samples samples;
+        players(tokens, seconds, samples, 0);
+        print_table("200 players alone", samples, seconds);
+    }
+    {
+        Samples samples;
+        std::atomic<bool> running{true};
+        auto threads = guessers(200, running, samples);
+        players(tokens, seconds, samples, 0);
+        running = false;
+        for (auto& t : threads) t.join();
+        print_table("200 players beside 200 clients posting wrong passwords", samples, seconds);
+    }
+    {
+        // 1,000 connections sending one header byte every 3 s, 10 per address.
+        std::vector<int> slow;
+        for (int i = 0; i < 1000; ++i) {
+            const int fd = open_connection(address_of(2000 + i / 10));
+            if (fd < 0) continue;
+            send_all(fd, "GET " + g_base + "/health HTTP/1.1\r\nX-Slow: ");
+            slow.push_back(fd);
+        }
+        std::atomic<bool> dripping{true};
+        std::thread drip([&] {
+            while (dripping) {
+                for (int fd : slow) send_all(fd, "x");
+                for (int i = 0; i < 30 && dripping; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+        Samples samples;
+        players(tokens, seconds, samples, 0);
+        dripping = false;
+        drip.join();
+        print_table("200 players beside " + std::to_string(slow.size()) + " slow connections", samples, seconds);
+        for (int fd : slow) close(fd);
+    }
+
+    std::printf("\n| Row | Figure |\n|---|---|\n");
+    const long before = peak_rss_kib(pid);
+    {
+        // 200 MB chunked to /auth/login and 100,000 header lines of 8 KB to /health.
+        int fd = open_connection(address_of(3000));
+        send_all(fd, "POST " + g_base +
+                         "/auth/login HTTP/1.1\r\nHost: a\r\nContent-Type: application/json\r\n"
+                         "Transfer-Encoding: chunked\r\n\r\n");
+        const std::string chunk = "100000\r\n" + std::string(0x100000, 'x') + "\r\n";
+        long sent = 0;
+        while (sent < 200L * 1000 * 1000 && send_all(fd, chunk)) sent += 0x100000;
+        std::string pending;
+        const int status = read_answer(fd, pending, nullptr, 5000);
+        close(fd);
+        std::printf("| 200 MB chunked to /auth/login | answer %d after %.1f MB were taken |\n", status, sent / 1e6);
+        fd = open_connection(address_of(3001));
+        send_all(fd, "GET " + g_base + "/health HTTP/1.1\r\nHost: a\r\n");
+        const std::string header = "X-Filler: " + std::string(8000, 'h') + "\r\n";
+        long lines = 0;
+        while (lines < 100000 && send_all(fd, header)) ++lines;
+        pending.clear();
+        const int header_status = read_answer(fd, pending, nullptr, 5000);
+        close(fd);
+        std::printf("| 100,000 header lines of 8 KB to /health | answer %d after %ld lines were taken |\n",
+                    header_status, lines);
+    }
+    const long after = peak_rss_kib(pid);
+    std::printf("| Peak memory of the service before and after those two | %.1f MiB, %.1f MiB |\n", before / 1024.0,
+                after / 1024.0);
+
     std::vector<int> slow;
-    for (int i = 0; i < 1000; ++i) {
-      const int fd = open_connection(address_of(2000 + i / 10));
-      if (fd < 0) continue;
-      send_all(fd, "GET " + g_base + "/health HTTP/1.1\r\nX-Slow: ");
-      slow.push_back(fd);
+    for (int i = 0; i < 20; ++i) {
+        const int fd = open_connection(address_of(4000 + i));
+        if (fd >= 0) send_all(fd, "GET " + g_base + "/health HTTP/1.1\r\nX-Slow: ");
+        slow.push_back(fd);
     }
-    std::atomic<bool> dripping{true};
-    std::thread drip([&] {
-      while (dripping) {
-        for (int fd : slow) send_all(fd, "x");
-        for (int i = 0; i < 30 && dripping; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
-    });
-    Samples samples;
-    players(tokens, seconds, samples, 0);
-    dripping = false;
-    drip.join();
-    print_table("200 players beside " + std::to_string(slow.size()) + " slow connections", samples, seconds);
-    for (int fd : slow) close(fd);
-  }
-
-  std::printf("\n| Row | Figure |\n|---|---|\n");
-  const long before = peak_rss_kib(pid);
-  {
-    // 200 MB chunked to /auth/login and 100,000 header lines of 8 KB to /health.
-    int fd = open_connection(address_of(3000));
-    send_all(fd, "POST " + g_base + "/auth/login HTTP/1.1\r\nHost: a\r\nContent-Type: application/json\r\n"
-                 "Transfer-Encoding: chunked\r\n\r\n");
-    const std::string chunk = "100000\r\n" + std::string(0x100000, 'x') + "\r\n";
-    long sent = 0;
-    while (sent < 200L * 1000 * 1000 && send_all(fd, chunk)) sent += 0x100000;
-    std::string pending;
-    const int status = read_answer(fd, pending, nullptr, 5000);
-    close(fd);
-    std::printf("| 200 MB chunked to /auth/login | answer %d after %.1f MB were taken |\n", status, sent / 1e6);
-    fd = open_connection(address_of(3001));
-    send_all(fd, "GET " + g_base + "/health HTTP/1.1\r\nHost: a\r\n");
-    const std::string header = "X-Filler: " + std::string(8000, 'h') + "\r\n";
-    long lines = 0;
-    while (lines < 100000 && send_all(fd, header)) ++lines;
-    pending.clear();
-    const int header_status = read_answer(fd, pending, nullptr, 5000);
-    close(fd);
-    std::printf("| 100,000 header lines of 8 KB to /health | answer %d after %ld lines were taken |\n", header_status,
-                lines);
-  }
-  const long after = peak_rss_kib(pid);
-  std::printf("| Peak memory of the service before and after those two | %.1f MiB, %.1f MiB |\n", before / 1024.0,
-              after / 1024.0);
-
-  std::vector<int> slow;
-  for (int i = 0; i < 20; ++i) {
-    const int fd = open_connection(address_of(4000 + i));
-    if (fd >= 0) send_all(fd, "GET " + g_base + "/health HTTP/1.1\r\nX-Slow: ");
-    slow.push_back(fd);
-  }
-  const auto begin = Clock::now();
-  kill(pid, SIGTERM);
-  int status = 0;
-  bool ended = false;
-  while (Clock::now() - begin < std::chrono::seconds(10)) {
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      ended = true;
-      break;
+    const auto begin = Clock::now();
+    kill(pid, SIGTERM);
+    int status = 0;
+    bool ended = false;
+    while (Clock::now() - begin < std::chrono::seconds(10)) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (ended) {
-    std::printf("| SIGTERM with 20 slow clients connected | exited (status %d) after %.2f s |\n",
-                WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-                std::chrono::duration<double>(Clock::now() - begin).count());
-  } else {
-    std::printf("| SIGTERM with 20 slow clients connected | still running after 10 s; killed |\n");
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-  for (int fd : slow) {
-    if (fd >= 0) close(fd);
-  }
-  std::error_code ec;
-  fs::remove_all(dir, ec);
-  return 0;
+    if (ended) {
+        std::printf("| SIGTERM with 20 slow clients connected | exited (status %d) after %.2f s |\n",
+                    WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                    std::chrono::duration<double>(Clock::now() - begin).count());
+    } else {
+        std::printf("| SIGTERM with 20 slow clients connected | still running after 10 s; killed |\n");
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    for (int fd : slow) {
+        if (fd >= 0) close(fd);
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return 0;
 }

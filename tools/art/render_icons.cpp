@@ -26,8 +26,7 @@
 
 namespace {
 
-QStringList collectSvgFiles(const QStringList& inputs, bool& ok)
-{
+QStringList collectSvgFiles(const QStringList& inputs, bool& ok) {
     QStringList files;
     for (const QString& input : inputs) {
         const QFileInfo info(input);
@@ -47,8 +46,7 @@ QStringList collectSvgFiles(const QStringList& inputs, bool& ok)
     return files;
 }
 
-QImage renderOne(const QString& svgPath, int iconSize, int width)
-{
+QImage renderOne(const QString& svgPath, int iconSize, int width) {
     const int warningsBefore = svg_warnings::count();
     QSvgRenderer renderer(svgPath);
     if (!renderer.isValid()) {
@@ -56,8 +54,7 @@ QImage renderOne(const QString& svgPath, int iconSize, int width)
         return {};
     }
     if (svg_warnings::count() != warningsBefore) {
-        std::fprintf(stderr, "nookery-render-icons: %s uses SVG features QtSvg does not draw\n",
-                     qPrintable(svgPath));
+        std::fprintf(stderr, "nookery-render-icons: %s uses SVG features QtSvg does not draw\n", qPrintable(svgPath));
         return {};
     }
 
@@ -84,8 +81,7 @@ QImage renderOne(const QString& svgPath, int iconSize, int width)
     return image;
 }
 
-bool saveImage(const QImage& image, const QString& pngPath)
-{
+bool saveImage(const QImage& image, const QString& pngPath) {
     if (!image.save(pngPath, "PNG")) {
         std::fprintf(stderr, "nookery-render-icons: cannot write %s\n", qPrintable(pngPath));
         return false;
@@ -95,8 +91,7 @@ bool saveImage(const QImage& image, const QString& pngPath)
 }
 
 // Lays the pictures out in rows of four on a neutral background.
-QImage contactSheet(const QList<QImage>& images)
-{
+QImage contactSheet(const QList<QImage>& images) {
     constexpr int columns = 4;
     constexpr int gap = 8;
     int cellWidth = 0;
@@ -119,8 +114,7 @@ QImage contactSheet(const QList<QImage>& images)
 
 }  // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -7,22 +7,19 @@
 
 namespace svg_warnings {
 
-inline int& count()
-{
+inline int& count() {
     static int warnings = 0;
     return warnings;
 }
 
-inline QtMessageHandler& previous_handler()
-{
+inline QtMessageHandler& previous_handler() {
     static QtMessageHandler handler = nullptr;
     return handler;
 }
 
-inline void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg && context.category != nullptr
-        && QByteArray(context.category).startsWith("qt.svg")) {
+inline void handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtDebugMsg && type != QtInfoMsg && context.category != nullptr &&
+        QByteArray(context.category).startsWith("qt.svg")) {
         ++count();
     }
     if (previous_handler() != nullptr) {

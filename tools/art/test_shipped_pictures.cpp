@@ -25,7 +25,7 @@ namespace {
 
 const QString kSourceDir = QStringLiteral(NOOKERY_ART_SOURCE_DIR);
 
-const char* const kCategoryIds[] = {"canned", "pasta",  "breakfast", "bread", "snacks",     "candy",
+const char* const kCategoryIds[] = {"canned", "pasta",  "breakfast", "bread",      "snacks", "candy",
                                     "baking", "drinks", "nuts",      "condiments", "produce"};
 
 struct PackCase {
@@ -33,8 +33,7 @@ struct PackCase {
     int minimumPictures;
 };
 
-void PrintTo(const PackCase& pack, std::ostream* os)
-{
+void PrintTo(const PackCase& pack, std::ostream* os) {
     *os << pack.folder << " (at least " << pack.minimumPictures << " pictures)";
 }
 
@@ -45,13 +44,12 @@ const PackCase kPacks[] = {
 };
 
 // The picture files of a pack folder as the game's pack scan lists them.
-QStringList listPackPictures(const QString& folder)
-{
+QStringList listPackPictures(const QString& folder) {
     static const QSet<QString> accepted = {"png", "jpg", "jpeg", "webp", "bmp", "svg"};
     static const QSet<QString> skippedNames = {"cover.jpg", "preview.jpg", "thumbnail.jpg"};
     QStringList found;
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                                                             QDir::Name);
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
     for (const QFileInfo& entry : entries) {
         const QString name = entry.fileName();
         if (name.startsWith('.')) {
@@ -63,8 +61,8 @@ QStringList listPackPictures(const QString& folder)
             }
             continue;
         }
-        if (!accepted.contains(entry.suffix().toLower()) || name.contains(QLatin1String("_thumb"))
-            || skippedNames.contains(name)) {
+        if (!accepted.contains(entry.suffix().toLower()) || name.contains(QLatin1String("_thumb")) ||
+            skippedNames.contains(name)) {
             continue;
         }
         found << entry.filePath();
@@ -72,29 +70,24 @@ QStringList listPackPictures(const QString& folder)
     return found;
 }
 
-int alphaAt(const QImage& image, int x, int y)
-{
-    return qAlpha(image.pixel(x, y));
-}
+int alphaAt(const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)); }
 
 // ---------------------------------------------------------------------------
 // Category icons
 
 class PantryIconTest : public ::testing::TestWithParam<const char*> {
 protected:
-    QString pngPath() const
-    {
-        return kSourceDir + QStringLiteral("/assets/pantry_items/") + QLatin1String(GetParam()) + QStringLiteral(".png");
+    QString pngPath() const {
+        return kSourceDir + QStringLiteral("/assets/pantry_items/") + QLatin1String(GetParam()) +
+               QStringLiteral(".png");
     }
-    QString svgPath() const
-    {
-        return kSourceDir + QStringLiteral("/assets/src/pantry_items/") + QLatin1String(GetParam())
-            + QStringLiteral(".svg");
+    QString svgPath() const {
+        return kSourceDir + QStringLiteral("/assets/src/pantry_items/") + QLatin1String(GetParam()) +
+               QStringLiteral(".svg");
     }
 };
 
-TEST_P(PantryIconTest, DecodesAsSquareIconWithTransparentCorners)
-{
+TEST_P(PantryIconTest, DecodesAsSquareIconWithTransparentCorners) {
     QImageReader reader(pngPath());
     ASSERT_EQ(reader.format(), QByteArray("png")) << reader.errorString().toStdString();
     const QImage icon = reader.read();
@@ -126,8 +119,7 @@ TEST_P(PantryIconTest, DecodesAsSquareIconWithTransparentCorners)
     EXPECT_GT(alphaAt(argb, argb.width() / 2, argb.height() / 2), 200) << "the middle of the icon is empty";
 }
 
-TEST_P(PantryIconTest, MatchesItsSvgSource)
-{
+TEST_P(PantryIconTest, MatchesItsSvgSource) {
     const QImage shipped = QImage(pngPath()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     ASSERT_FALSE(shipped.isNull());
 
@@ -151,8 +143,8 @@ TEST_P(PantryIconTest, MatchesItsSvgSource)
         for (int x = 0; x < fresh.width(); ++x) {
             const QRgb a = shipped.pixel(x, y);
             const QRgb b = fresh.pixel(x, y);
-            difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b))
-                + std::abs(qBlue(a) - qBlue(b)) + std::abs(qAlpha(a) - qAlpha(b));
+            difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                          std::abs(qBlue(a) - qBlue(b)) + std::abs(qAlpha(a) - qAlpha(b));
         }
     }
     const double meanPerChannel = difference / (4.0 * fresh.width() * fresh.height());
@@ -162,8 +154,7 @@ TEST_P(PantryIconTest, MatchesItsSvgSource)
 INSTANTIATE_TEST_SUITE_P(EveryCategory, PantryIconTest, ::testing::ValuesIn(kCategoryIds),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
-TEST(PantryIconFolder, HoldsExactlyOneIconPerCategory)
-{
+TEST(PantryIconFolder, HoldsExactlyOneIconPerCategory) {
     QSet<QString> expected;
     for (const char* id : kCategoryIds) {
         expected.insert(QLatin1String(id) + QStringLiteral(".png"));
@@ -179,14 +170,12 @@ TEST(PantryIconFolder, HoldsExactlyOneIconPerCategory)
 // Filters, masks, clip paths, patterns and text would be ignored or drawn
 // differently by the game, so a picture that needs them is a broken picture.
 const QSet<QString> kAllowedElements = {
-    "svg",     "defs",     "g",       "title",          "desc",           "metadata", "rect",
-    "circle",  "ellipse",  "line",    "polyline",       "polygon",        "path",     "use",
-    "stop",    "linearGradient",      "radialGradient", "solidColor",
+    "svg",  "defs",     "g",       "title", "desc", "metadata", "rect",           "circle",         "ellipse",
+    "line", "polyline", "polygon", "path",  "use",  "stop",     "linearGradient", "radialGradient", "solidColor",
 };
 const QSet<QString> kForbiddenAttributes = {"style", "filter", "mask", "clip-path", "class"};
 
-QStringList unsupportedSvgFeatures(const QString& path)
-{
+QStringList unsupportedSvgFeatures(const QString& path) {
     QStringList problems;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -218,13 +207,11 @@ protected:
     QString folder() const { return kSourceDir + QStringLiteral("/image_packs/") + QLatin1String(GetParam().folder); }
 };
 
-TEST_P(ShippedPackTest, HasEnoughPictures)
-{
+TEST_P(ShippedPackTest, HasEnoughPictures) {
     EXPECT_GE(listPackPictures(folder()).size(), GetParam().minimumPictures) << folder().toStdString();
 }
 
-TEST_P(ShippedPackTest, EveryPictureDecodesAsFullPortraitPicture)
-{
+TEST_P(ShippedPackTest, EveryPictureDecodesAsFullPortraitPicture) {
     const QStringList pictures = listPackPictures(folder());
     ASSERT_FALSE(pictures.isEmpty());
     for (const QString& path : pictures) {
@@ -265,8 +252,7 @@ TEST_P(ShippedPackTest, EveryPictureDecodesAsFullPortraitPicture)
     }
 }
 
-TEST_P(ShippedPackTest, SvgPicturesUseOnlyWhatQtSvgDrawsAndStaySmall)
-{
+TEST_P(ShippedPackTest, SvgPicturesUseOnlyWhatQtSvgDrawsAndStaySmall) {
     for (const QString& path : listPackPictures(folder())) {
         if (QFileInfo(path).suffix().toLower() != QLatin1String("svg")) {
             continue;
@@ -283,8 +269,7 @@ INSTANTIATE_TEST_SUITE_P(EveryShippedPack, ShippedPackTest, ::testing::ValuesIn(
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
