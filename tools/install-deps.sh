@@ -11,7 +11,7 @@ PACKAGES=(
   zipcmp zipmerge ziptool  # libzip's CMake package names these tools
   libgtest-dev libbenchmark-dev libcpp-httplib-dev
   clang-14 libfuzzer-14-dev libclang-rt-14-dev  # make fuzz: libFuzzer with ASan and UBSan
-  clang-format-14  # the code style check (tests/format_check.sh)
+  clang-format-14 clang-tidy-14  # the code style check (tests/format_check.sh) and .clang-tidy
   lld  # links every build faster than the default linker
   libboost-dev libicu-dev postgresql-15 libpq-dev  # the service: Beast/Asio, ICU lower-casing, PostgreSQL
   ca-certificates openssl
