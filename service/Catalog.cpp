@@ -14,11 +14,6 @@ const QString ARCHIVE_DIR = QStringLiteral("downloads");
 // millions would stall the game.
 constexpr std::size_t MAX_CATALOG_PACKS = 1000;
 
-// Ids come from the service: nothing that could name a folder outside our own.
-bool safe_pack_id(const QString& id) {
-    return !id.isEmpty() && !id.contains('/') && !id.contains('\\') && !id.contains(QLatin1String(".."));
-}
-
 }  // namespace
 
 void Main::_qb_apply_pack_catalog(const nlohmann::json& response) {
@@ -29,7 +24,7 @@ void Main::_qb_apply_pack_catalog(const nlohmann::json& response) {
         const nlohmann::json& element = packs[index];
         if (!element.is_object()) continue;
         const QString pack_id = _clean_pack_id(qb_text_member(element, "slug"));
-        if (!safe_pack_id(pack_id)) continue;
+        if (!is_safe_service_pack_id(pack_id)) continue;
         const bool has_title = element.contains("title");
         const QString title = qb_text_member(element, "title");
         if (!_get_pack(pack_id)) {
@@ -52,7 +47,7 @@ void Main::_qb_apply_pack_catalog(const nlohmann::json& response) {
 }
 
 void Main::_qb_queue_pack_download(const QString& pack_id) {
-    if (!safe_pack_id(pack_id)) return;
+    if (!is_safe_service_pack_id(pack_id)) return;
     if (!qb_download_queue.contains(pack_id)) qb_download_queue.append(pack_id);
     _qb_start_next_pack_download();
 }
@@ -65,7 +60,7 @@ void Main::_qb_start_next_pack_download() {
 }
 
 void Main::_qb_install_pack_zip(const QString& pack_id, const QByteArray& bytes) {
-    if (!safe_pack_id(pack_id) || bytes.isEmpty()) return;
+    if (!is_safe_service_pack_id(pack_id) || bytes.isEmpty()) return;
     const QString data_dir = settings.dirs.data_dir;
     const QString archive_dir = data_dir + "/" + ARCHIVE_DIR;
     const QString pack_folder = data_dir + "/" + QB_DOWNLOADED_PACK_DIR + "/" + pack_id;
