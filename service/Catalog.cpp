@@ -14,6 +14,10 @@ const QString ARCHIVE_DIR = QStringLiteral("downloads");
 // millions would stall the game.
 constexpr std::size_t MAX_CATALOG_PACKS = 1000;
 
+QString install_failure(const QString& pack_id, const QString& reason) {
+    return QStringLiteral("Pack install failed: %1 \u2014 %2").arg(pack_id, reason);
+}
+
 }  // namespace
 
 void Main::_qb_apply_pack_catalog(const nlohmann::json& response) {
@@ -67,6 +71,14 @@ void Main::_qb_install_pack_zip(const QString& pack_id, const QByteArray& bytes)
     QDir().mkpath(archive_dir);
     QDir().mkpath(pack_folder);
 
+    // The archive is kept, so it too must leave the disk its free space.
+    const UnpackLimits limits;
+    const QString no_room = qb_free_space_refusal(qb_free_disk_bytes(archive_dir), bytes.size(), limits);
+    if (!no_room.isEmpty()) {
+        qb_last_status = install_failure(pack_id, no_room);
+        _show_message(QStringLiteral("Could not save pack zip."), 2.0);
+        return;
+    }
     const QString archive_path = archive_dir + "/" + pack_id + ".zip";
     QSaveFile archive(archive_path);
     if (!archive.open(QIODevice::WriteOnly) || archive.write(bytes) != bytes.size() || !archive.commit()) {
@@ -74,10 +86,15 @@ void Main::_qb_install_pack_zip(const QString& pack_id, const QByteArray& bytes)
         return;
     }
 
-    const UnpackResult unpacked = qb_unpack_archive(archive_path, pack_folder);
+    const QString packs_root = data_dir + "/" + QB_DOWNLOADED_PACK_DIR;
+    const UnpackResult unpacked =
+        qb_unpack_archive(archive_path, pack_folder, limits, [&] { return qb_measure_disk_room(packs_root); });
     if (unpacked.outcome != UnpackOutcome::Unpacked) {
         // A refused archive is not kept either: it is what a later catalog will fetch again.
-        if (unpacked.outcome == UnpackOutcome::Refused) QFile::remove(archive_path);
+        if (unpacked.outcome == UnpackOutcome::Refused) {
+            QFile::remove(archive_path);
+            qb_last_status = install_failure(pack_id, unpacked.reason);
+        }
         _show_message(QStringLiteral("Could not open downloaded pack."), 2.0);
         return;
     }
