@@ -579,6 +579,7 @@ protected:
 };
 
 TEST_F(SmallDiskTest, AnArchiveThatWouldLeaveTooLittleFreeIsNeitherSavedNorUnpacked) {
+    // The data folder is the small disk.
     const DiskRoom before = qb_measure_disk_room(data_dir());
     ASSERT_LE(before.free_bytes, UnpackLimits().keep_free_bytes + HEADROOM);
     ASSERT_GT(before.free_bytes, UnpackLimits().keep_free_bytes + HEADROOM - (1 << 20));
@@ -595,7 +596,7 @@ TEST_F(SmallDiskTest, AnArchiveThatWouldLeaveTooLittleFreeIsNeitherSavedNorUnpac
          build_zip({{"a.png", picture_bytes()}}),
          "Downloaded pack: Ocean Views",
          {},
-         QStringList{"downloads/ocean_views.zip", "nookery_save.json", "server_packs/ocean_views/a.png"}},
+         QStringList{"downloads/ocean_views.zip", SAVE_PATH, "server_packs/ocean_views/a.png"}},
         {"an archive larger than the headroom",
          build_zip({{"noise.png", noise(HEADROOM + (1 << 20))}}),
          "Could not save pack zip.",
