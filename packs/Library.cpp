@@ -42,6 +42,21 @@ QString _clean_pack_id(const QString& text) {
     return id;
 }
 
+bool is_safe_service_pack_id(const QString& id) {
+    if (id.isEmpty() || id.startsWith('.') || id.contains('/') || id.contains('\\') || id.contains(QLatin1String("..")))
+        return false;
+    // Every character refused below lies in the basic plane, so UTF-16 units are enough.
+    for (const QChar c : id) {
+        const char16_t unit = c.unicode();
+        // Controls, and the line and paragraph separators, which break a line as a newline does.
+        const bool control = unit < 0x20 || (unit >= 0x7f && unit <= 0x9f) || unit == 0x2028 || unit == 0x2029;
+        const bool reorders = unit == 0x061c || unit == 0x200e || unit == 0x200f ||
+                              (unit >= 0x202a && unit <= 0x202e) || (unit >= 0x2066 && unit <= 0x2069);
+        if (control || reorders) return false;
+    }
+    return id.toUtf8().size() <= MAX_SERVICE_PACK_ID_BYTES;
+}
+
 QString _title_from_pack_id(const QString& pack_id) {
     QString text = pack_id;
     text.replace('-', '_');

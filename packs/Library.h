@@ -32,6 +32,16 @@ bool codepoint_less(const QString& a, const QString& b);
 void sort_by_codepoint(QStringList& list);
 
 QString _clean_pack_id(const QString& text);
+
+// The longest pack id taken from the service, in UTF-8 bytes.
+inline constexpr qsizetype MAX_SERVICE_PACK_ID_BYTES = 100;
+// Whether a cleaned service slug may name a folder and an archive of ours: not empty, no slash,
+// backslash or "..", not starting with "." (such folders are never scanned), at most 100 bytes,
+// no control character, no line or paragraph separator (U+2028, U+2029) and no character that
+// reorders the text around it (U+061C, U+200E, U+200F, U+202A-U+202E, U+2066-U+2069). Only for
+// ids that come from the service: folder names on disk and saved choices are taken as they are.
+bool is_safe_service_pack_id(const QString& id);
+
 QString _title_from_pack_id(const QString& pack_id);
 bool _is_starter_pack(const QString& text);
 QStringList _normalize_pack_id_list(const QVariantList& list);

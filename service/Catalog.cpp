@@ -14,9 +14,8 @@ const QString ARCHIVE_DIR = QStringLiteral("downloads");
 // millions would stall the game.
 constexpr std::size_t MAX_CATALOG_PACKS = 1000;
 
-// Ids come from the service: nothing that could name a folder outside our own.
-bool safe_pack_id(const QString& id) {
-    return !id.isEmpty() && !id.contains('/') && !id.contains('\\') && !id.contains(QLatin1String(".."));
+QString install_failure(const QString& pack_id, const QString& reason) {
+    return QStringLiteral("Pack install failed: %1 \u2014 %2").arg(pack_id, reason);
 }
 
 }  // namespace
@@ -29,7 +28,7 @@ void Main::_qb_apply_pack_catalog(const nlohmann::json& response) {
         const nlohmann::json& element = packs[index];
         if (!element.is_object()) continue;
         const QString pack_id = _clean_pack_id(qb_text_member(element, "slug"));
-        if (!safe_pack_id(pack_id)) continue;
+        if (!is_safe_service_pack_id(pack_id)) continue;
         const bool has_title = element.contains("title");
         const QString title = qb_text_member(element, "title");
         if (!_get_pack(pack_id)) {
@@ -52,7 +51,7 @@ void Main::_qb_apply_pack_catalog(const nlohmann::json& response) {
 }
 
 void Main::_qb_queue_pack_download(const QString& pack_id) {
-    if (!safe_pack_id(pack_id)) return;
+    if (!is_safe_service_pack_id(pack_id)) return;
     if (!qb_download_queue.contains(pack_id)) qb_download_queue.append(pack_id);
     _qb_start_next_pack_download();
 }
@@ -65,13 +64,21 @@ void Main::_qb_start_next_pack_download() {
 }
 
 void Main::_qb_install_pack_zip(const QString& pack_id, const QByteArray& bytes) {
-    if (!safe_pack_id(pack_id) || bytes.isEmpty()) return;
+    if (!is_safe_service_pack_id(pack_id) || bytes.isEmpty()) return;
     const QString data_dir = settings.dirs.data_dir;
     const QString archive_dir = data_dir + "/" + ARCHIVE_DIR;
     const QString pack_folder = data_dir + "/" + QB_DOWNLOADED_PACK_DIR + "/" + pack_id;
     QDir().mkpath(archive_dir);
     QDir().mkpath(pack_folder);
 
+    // The archive is kept, so it too must leave the disk its free space.
+    const UnpackLimits limits;
+    const QString no_room = qb_free_space_refusal(qb_free_disk_bytes(archive_dir), bytes.size(), limits);
+    if (!no_room.isEmpty()) {
+        qb_last_status = install_failure(pack_id, no_room);
+        _show_message(QStringLiteral("Could not save pack zip."), 2.0);
+        return;
+    }
     const QString archive_path = archive_dir + "/" + pack_id + ".zip";
     QSaveFile archive(archive_path);
     if (!archive.open(QIODevice::WriteOnly) || archive.write(bytes) != bytes.size() || !archive.commit()) {
@@ -79,10 +86,15 @@ void Main::_qb_install_pack_zip(const QString& pack_id, const QByteArray& bytes)
         return;
     }
 
-    const UnpackResult unpacked = qb_unpack_archive(archive_path, pack_folder);
+    const QString packs_root = data_dir + "/" + QB_DOWNLOADED_PACK_DIR;
+    const UnpackResult unpacked =
+        qb_unpack_archive(archive_path, pack_folder, limits, [&] { return qb_measure_disk_room(packs_root); });
     if (unpacked.outcome != UnpackOutcome::Unpacked) {
         // A refused archive is not kept either: it is what a later catalog will fetch again.
-        if (unpacked.outcome == UnpackOutcome::Refused) QFile::remove(archive_path);
+        if (unpacked.outcome == UnpackOutcome::Refused) {
+            QFile::remove(archive_path);
+            qb_last_status = install_failure(pack_id, unpacked.reason);
+        }
         _show_message(QStringLiteral("Could not open downloaded pack."), 2.0);
         return;
     }

@@ -3,10 +3,15 @@
 #include <memory>
 #include <vector>
 
+#include <fts.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <zip.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace nookery {
@@ -65,6 +70,8 @@ QString parent_of(const QString& relative) {
     return slash < 0 ? QString() : relative.left(slash);
 }
 
+QString size_text(qint64 bytes) { return QLocale::c().formattedDataSize(bytes, 0, QLocale::DataSizeIecFormat); }
+
 struct PlannedEntry {
     zip_uint64_t index;
     QString name;
@@ -113,6 +120,33 @@ Copy copy_entry(zip_t* archive, const PlannedEntry& entry, const QString& target
 
 }  // namespace
 
+DiskRoom qb_measure_disk_room(const QString& packs_folder) {
+    DiskRoom room;
+    room.free_bytes = qb_free_disk_bytes(packs_folder);
+    // One lstat per entry, links never followed; this runs at every installation.
+    QByteArray root = QFile::encodeName(packs_folder);
+    char* roots[] = {root.data(), nullptr};
+    FTS* walk = fts_open(roots, FTS_PHYSICAL | FTS_NOCHDIR, nullptr);
+    if (!walk) return room;
+    while (const FTSENT* entry = fts_read(walk))
+        if (entry->fts_info == FTS_F) room.used_bytes += qint64(entry->fts_statp->st_size);
+    fts_close(walk);
+    return room;
+}
+
+qint64 qb_free_disk_bytes(const QString& path) {
+    struct statvfs disk {};
+    if (statvfs(QFile::encodeName(path).constData(), &disk) != 0) return std::numeric_limits<qint64>::max();
+    const unsigned long long free_bytes = (unsigned long long)disk.f_bavail * disk.f_frsize;
+    return free_bytes > (unsigned long long)std::numeric_limits<qint64>::max() ? std::numeric_limits<qint64>::max()
+                                                                               : qint64(free_bytes);
+}
+
+QString qb_free_space_refusal(qint64 free_bytes, qint64 adding, const UnpackLimits& limits) {
+    if (free_bytes >= adding && free_bytes - adding >= limits.keep_free_bytes) return {};
+    return QStringLiteral("it would leave less than %1 free on the disk").arg(size_text(limits.keep_free_bytes));
+}
+
 bool qb_entry_name_allowed(const QString& name) {
     if (name.isEmpty() || name.endsWith('/')) return false;
     if (name.contains(QLatin1String(".."))) return false;
@@ -124,7 +158,8 @@ bool qb_entry_name_allowed(const QString& name) {
     return true;
 }
 
-UnpackResult qb_unpack_archive(const QString& archive_path, const QString& folder_in, const UnpackLimits& limits) {
+UnpackResult qb_unpack_archive(const QString& archive_path, const QString& folder_in, const UnpackLimits& limits,
+                               const std::function<DiskRoom()>& room) {
     UnpackResult result;
     const QString folder = QDir::cleanPath(QDir(folder_in).absolutePath());
 
@@ -135,7 +170,13 @@ UnpackResult qb_unpack_archive(const QString& archive_path, const QString& folde
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     if (count < 0) return result;
     result.outcome = UnpackOutcome::Refused;
-    if (count > limits.max_entries) return result;
+    const auto refuse = [&](const QString& reason) {
+        result.reason = reason;
+        return result;
+    };
+    if (count > limits.max_entries)
+        return refuse(QStringLiteral("it holds more than %1 entries").arg(limits.max_entries));
+    const QString too_large = QStringLiteral("it would unpack to more than %1").arg(size_text(limits.max_total_bytes));
 
     // Judged by what the archive declares, before anything is written.
     std::vector<PlannedEntry> planned;
@@ -152,13 +193,27 @@ UnpackResult qb_unpack_archive(const QString& archive_path, const QString& folde
             result.skipped.append(name);
             continue;
         }
-        if (stat.size > zip_uint64_t(limits.max_total_bytes)) return result;
+        if (stat.size > zip_uint64_t(limits.max_total_bytes)) return refuse(too_large);
         declared_total += stat.size;
-        if (declared_total > zip_uint64_t(limits.max_total_bytes)) return result;
+        if (declared_total > zip_uint64_t(limits.max_total_bytes)) return refuse(too_large);
         if (stat.size >= zip_uint64_t(limits.ratio_checked_from) &&
             stat.size > stat.comp_size * zip_uint64_t(limits.max_ratio))
-            return result;
+            return refuse(
+                QStringLiteral("an entry would unpack to more than %1 times its packed size").arg(limits.max_ratio));
         planned.push_back({index, name, stat.size});
+    }
+    // Many entries each below the ratio's floor can still make a bomb together.
+    const qint64 archive_size = QFileInfo(archive_path).size();
+    if (declared_total >= zip_uint64_t(limits.ratio_checked_from) &&
+        declared_total > zip_uint64_t(archive_size) * zip_uint64_t(limits.max_ratio))
+        return refuse(QStringLiteral("it would unpack to more than %1 times its size").arg(limits.max_ratio));
+    if (room && !planned.empty()) {
+        const DiskRoom disk = room();
+        if (disk.used_bytes > limits.max_downloaded_bytes - qint64(declared_total))
+            return refuse(
+                QStringLiteral("downloaded packs would take more than %1").arg(size_text(limits.max_downloaded_bytes)));
+        const QString no_room = qb_free_space_refusal(disk.free_bytes, qint64(declared_total), limits);
+        if (!no_room.isEmpty()) return refuse(no_room);
     }
 
     if (!QDir().mkpath(folder)) {
@@ -170,6 +225,7 @@ UnpackResult qb_unpack_archive(const QString& archive_path, const QString& folde
     QTemporaryDir staging(folder_info.path() + "/." + folder_info.fileName() + "-unpacking-XXXXXX");
 
     QStringList staged;
+    QSet<QString> staged_names;  // beside the ordered list, so a long archive is not searched per entry
     qint64 total_written = 0;
     for (const PlannedEntry& entry : planned) {
         if (!staging.isValid() || !make_folders_below(staging.path(), parent_of(entry.name))) {
@@ -180,13 +236,16 @@ UnpackResult qb_unpack_archive(const QString& archive_path, const QString& folde
                            limits.max_total_bytes)) {
             case Copy::TooLarge:
                 result.written.clear();
-                return result;
+                return refuse(QStringLiteral("it held more than it declared"));
             case Copy::Failed:
-                staged.removeAll(entry.name);
+                if (staged_names.remove(entry.name)) staged.removeAll(entry.name);
                 result.skipped.append(entry.name);
                 break;
             case Copy::Done:
-                if (!staged.contains(entry.name)) staged.append(entry.name);
+                if (!staged_names.contains(entry.name)) {
+                    staged_names.insert(entry.name);
+                    staged.append(entry.name);
+                }
                 break;
         }
     }

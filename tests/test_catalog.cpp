@@ -1,14 +1,17 @@
 // The pack catalog, the download queue and the installation of downloaded packs: the unpacking
 // on archives built here, the merge and the installation on the controller, and the whole chain
 // against the real service with its sample packs.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mount.h>
 #include <zip.h>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include "service/Unzip.h"
@@ -75,6 +78,23 @@ QByteArray picture_bytes(QColor color = Qt::blue) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Bytes that no compression makes smaller.
+QByteArray noise(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(size);
+    generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
+}
+
+// The archive of a small file of many entries: each under the size from which one entry's ratio
+// is checked, together hundreds of times the archive.
+QByteArray many_mid_sized_entries(int count) {
+    QList<ZipEntry> entries;
+    for (int i = 0; i < count; ++i)
+        entries.append({QByteArray("zeros_") + QByteArray::number(i) + ".png", QByteArray(900 << 10, '\0')});
+    return build_zip(entries);
+}
+
 // Every file below root, as paths relative to it, sorted; links included, folders left out.
 QStringList files_below(const QString& root) {
     QStringList found;
@@ -90,12 +110,13 @@ QStringList files_below(const QString& root) {
 class UnpackTest : public ::testing::Test {
 protected:
     // The archive written to disk, unpacked into <root>/pack.
-    UnpackResult unpack(const QByteArray& zip, const UnpackLimits& limits = {}) {
+    UnpackResult unpack(const QByteArray& zip, const UnpackLimits& limits = {},
+                        const std::function<DiskRoom()>& room = {}) {
         QFile file(archive_path());
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(zip);
         file.close();
-        return qb_unpack_archive(archive_path(), pack_folder(), limits);
+        return qb_unpack_archive(archive_path(), pack_folder(), limits, room);
     }
     QString archive_path() const { return root.path() + "/downloads/pack.zip"; }
     QString pack_folder() const { return root.path() + "/server_packs/pack"; }
@@ -188,6 +209,78 @@ TEST_F(UnpackTest, OversizedArchivesAreRefusedBeforeTheFirstFileIsWritten) {
     EXPECT_EQ(small.outcome, UnpackOutcome::Unpacked);
 }
 
+TEST_F(UnpackTest, ManyMidSizedEntriesAndTheDiskAreJudgedBeforeTheFirstFileIsWritten) {
+    write_text(pack_folder(), "kept.png", "earlier");
+    const UnpackLimits limits;
+    const QByteArray picture = picture_bytes();
+    const QByteArray small = build_zip({{"a.png", picture}});
+    const qint64 unbounded = std::numeric_limits<qint64>::max();
+    struct Case {
+        const char* what;
+        QByteArray zip;
+        DiskRoom room;
+        QString reason;  // empty: unpacked
+        int room_asked;
+    };
+    const Case cases[] = {
+        // Refused on what the archive says of itself: the disk is not even looked at.
+        {"many entries each below the ratio's floor", many_mid_sized_entries(40), {}, "200 times its size", 0},
+        {"downloaded packs already at the budget",
+         small,
+         {limits.max_downloaded_bytes - picture.size() + 1, unbounded},
+         "more than 4 GiB",
+         1},
+        {"too little left free", small, {0, limits.keep_free_bytes + picture.size() - 1}, "less than 1 GiB free", 1},
+        {"exactly at the budget", small, {limits.max_downloaded_bytes - picture.size(), unbounded}, {}, 1},
+        {"exactly the free space kept", small, {0, limits.keep_free_bytes + picture.size()}, {}, 1},
+    };
+    for (const Case& c : cases) {
+        int asked = 0;
+        const UnpackResult result = unpack(c.zip, limits, [&] {
+            ++asked;
+            return c.room;
+        });
+        EXPECT_EQ(asked, c.room_asked) << c.what;
+        if (c.reason.isEmpty()) {
+            EXPECT_EQ(result.outcome, UnpackOutcome::Unpacked) << c.what;
+            EXPECT_EQ(files_below(root.path() + "/server_packs"), (QStringList{"pack/a.png", "pack/kept.png"}))
+                << c.what;
+            QFile::remove(pack_folder() + "/a.png");
+            continue;
+        }
+        EXPECT_EQ(result.outcome, UnpackOutcome::Refused) << c.what;
+        EXPECT_TRUE(result.reason.contains(c.reason)) << c.what << ": " << result.reason.toStdString();
+        EXPECT_TRUE(result.written.isEmpty()) << c.what;
+        EXPECT_EQ(files_below(root.path() + "/server_packs"), QStringList{"pack/kept.png"}) << c.what;
+    }
+    // An archive that would write nothing never asks for the disk.
+    int asked = 0;
+    const auto count_asks = [&] {
+        ++asked;
+        return DiskRoom{0, 0};
+    };
+    EXPECT_EQ(unpack(build_zip({{"../outside.png", "x"}}), limits, count_asks).outcome, UnpackOutcome::Unpacked);
+    EXPECT_EQ(asked, 0);
+}
+
+TEST(DiskRoom, EveryFileBelowThePacksFolderCountsButNotWhatALinkPointsAt) {
+    QTemporaryDir packs;
+    QTemporaryDir elsewhere;
+    write_text(packs.path(), "a/p.png", QByteArray(1000, 'p'));
+    write_text(packs.path(), "b/deep/er/q.png", QByteArray(24, 'q'));
+    write_text(packs.path(), ".b-unpacking-x/r.png", QByteArray(500, 'r'));  // left by a crash
+    QFile sparse(packs.path() + "/c/huge.bin");
+    ASSERT_TRUE(QDir().mkpath(packs.path() + "/c") && sparse.open(QIODevice::WriteOnly) && sparse.resize(3LL << 30));
+    sparse.close();
+    write_text(elsewhere.path(), "big.bin", QByteArray(7000, 'x'));
+    ASSERT_TRUE(QFile::link(elsewhere.path() + "/big.bin", packs.path() + "/a/link.png"));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), packs.path() + "/d"));
+    const DiskRoom room = qb_measure_disk_room(packs.path());
+    EXPECT_EQ(room.used_bytes, 1000 + 24 + 500 + (3LL << 30));
+    EXPECT_GT(room.free_bytes, 0);
+    EXPECT_EQ(qb_measure_disk_room(packs.path() + "/missing").used_bytes, 0);
+}
+
 TEST_F(UnpackTest, AnArchiveThatLiesAboutItsSizesIsCutOffAndRemoved) {
     // 300 KB that declare themselves as 1000 bytes: the bounds pass on paper.
     const QByteArray zip = with_declared_size(build_zip({{"liar.png", QByteArray(300 << 10, 'x')}}), 1000);
@@ -275,16 +368,25 @@ TEST_F(CatalogTest, ARefusedOrUnreadableArchiveInstallsNothing) {
         const char* what;
         QByteArray bytes;
         bool archive_kept;
+        QString reason;  // in the status line; empty: the status line is left as it was
     };
     const Case cases[] = {
-        {"not a ZIP", "<html><body>Maintenance</body></html>", true},
-        {"a bomb", build_zip({{"fine.png", picture_bytes()}, {"bomb.png", QByteArray(8 << 20, '\0')}}), false},
-        {"sizes that lie", with_declared_size(build_zip({{"liar.png", QByteArray(300 << 10, 'x')}}), 1000), false},
+        {"not a ZIP", "<html><body>Maintenance</body></html>", true, {}},
+        {"a bomb", build_zip({{"fine.png", picture_bytes()}, {"bomb.png", QByteArray(8 << 20, '\0')}}), false,
+         "an entry would unpack to more than 200 times its packed size"},
+        {"many mid-sized entries", many_mid_sized_entries(60), false,
+         "it would unpack to more than 200 times its size"},
+        {"sizes that lie", with_declared_size(build_zip({{"liar.png", QByteArray(300 << 10, 'x')}}), 1000), false,
+         "it held more than it declared"},
     };
     for (const Case& c : cases) {
         Main& game = game_with_default_pack();
         game._qb_install_pack_zip("spice_market", c.bytes);
         EXPECT_EQ(message(game), "Could not open downloaded pack.") << c.what;
+        EXPECT_EQ(game.qb_last_status, c.reason.isEmpty()
+                                           ? QStringLiteral("Offline/local mode")
+                                           : QString::fromUtf8("Pack install failed: spice_market \u2014 ") + c.reason)
+            << c.what;
         EXPECT_EQ(QFile::exists(data_dir() + "/downloads/spice_market.zip"), c.archive_kept) << c.what;
         EXPECT_TRUE(QFileInfo(pack_file("spice_market")).isDir()) << c.what;
         EXPECT_TRUE(files_below(data_dir() + "/server_packs").isEmpty()) << c.what;
@@ -298,6 +400,26 @@ TEST_F(CatalogTest, ARefusedOrUnreadableArchiveInstallsNothing) {
         QDir(data_dir()).removeRecursively();
         QDir().mkpath(data_dir());
     }
+}
+
+TEST_F(CatalogTest, DownloadedPacksTogetherStayWithinTheirBudget) {
+    // An earlier pack that takes the whole budget (a sparse file: its size, not its blocks).
+    QFile huge(pack_file("big_pack/huge.bin"));
+    ASSERT_TRUE(QDir().mkpath(pack_file("big_pack")) && huge.open(QIODevice::WriteOnly) &&
+                huge.resize(UnpackLimits().max_downloaded_bytes));
+    huge.close();
+    Main& game = game_with_default_pack();
+    game._qb_install_pack_zip("ocean_views", build_zip({{"a.png", picture_bytes()}}));
+    EXPECT_EQ(message(game), "Could not open downloaded pack.");
+    EXPECT_EQ(game.qb_last_status,
+              QString::fromUtf8("Pack install failed: ocean_views \u2014 downloaded packs would take more than 4 GiB"));
+    EXPECT_EQ(files_below(data_dir()), QStringList{"server_packs/big_pack/huge.bin"});
+    EXPECT_TRUE(game.saved_active_pack_ids.isEmpty());
+
+    // Room made, the same archive installs.
+    QFile::remove(huge.fileName());
+    game._qb_install_pack_zip("ocean_views", build_zip({{"a.png", picture_bytes()}}));
+    EXPECT_EQ(message(game), "Downloaded pack: Ocean Views");
 }
 
 TEST_F(CatalogTest, AnArchiveThatCannotBeSavedIsReported) {
@@ -356,6 +478,50 @@ TEST_F(CatalogTest, TheMergeListsQueuesAndSkipsByTheCatalogsRules) {
     EXPECT_EQ(game.qb_last_status, "Offline/local mode");
 }
 
+// The slugs of a hostile or careless service, as JSON texts, beside one good pack.
+const char* const ODD_SLUGS[] = {
+    ".",
+    ".hidden",
+    " . ",
+    "x\\u0000y",
+    "line\\nbreak",
+    "odd\\u202eone",
+    "a\\u2066b",
+    "a\\u200fb",
+    "a\\u0085b",
+    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+};
+
+Json catalog_with_odd_slugs() {
+    Json packs = Json::array();
+    for (const char* slug : ODD_SLUGS) packs.push_back(parse_json(QByteArray("{\"slug\":\"") + slug + "\"}"));
+    packs.push_back({{"slug", "Ocean Views"}});
+    return Json{{"packs", packs}};
+}
+
+TEST_F(CatalogTest, OddOrHiddenServiceIdsReachNoQueueNoFolderAndNoArchive) {
+    Main& game = game_with_default_pack();
+    game._qb_apply_pack_catalog(catalog_with_odd_slugs());
+    EXPECT_EQ(game.qb_download_queue, QStringList{"ocean_views"});
+    QStringList ids;
+    for (const ImagePack& pack : game.image_packs) ids.append(pack.id);
+    EXPECT_EQ(ids, (QStringList{"default", "ocean_views"}));
+
+    // Nor do they pass the queue or the installation, which see the ids on their own.
+    const QByteArray zip = build_zip({{"p.png", picture_bytes()}, {"night_bakery/hijack.png", picture_bytes()}});
+    const Json odd = catalog_with_odd_slugs()["packs"];
+    for (std::size_t i = 0; i + 1 < odd.size(); ++i) {
+        const QString id = _clean_pack_id(from_std(odd[i]["slug"].get<std::string>()));
+        ASSERT_FALSE(id.isEmpty());
+        game._qb_queue_pack_download(id);
+        EXPECT_EQ(game.qb_download_queue, QStringList{"ocean_views"}) << odd[i].dump();
+        game._qb_install_pack_zip(id, zip);
+        EXPECT_EQ(message(game), "") << odd[i].dump();
+        EXPECT_EQ(files_below(data_dir()), QStringList{SAVE_PATH}) << odd[i].dump();
+        EXPECT_TRUE(game.saved_active_pack_ids.isEmpty()) << odd[i].dump();
+    }
+}
+
 TEST_F(CatalogTest, AgeAllowedFalseKeepsAKnownPacksActivityWhileTrueRedecidesIt) {
     write_picture(resource_dir(), "image_packs/beach/b.png");
     Main& game = game_with_default_pack();
@@ -392,6 +558,68 @@ TEST_F(CatalogTest, AHugeCatalogIsReadOnlyAsFarAsItsFirstThousandPacks) {
     EXPECT_EQ(game.qb_download_queue.size(), 1000);
 }
 
+// A data folder on a file system of its own, 8 MiB more than the free space the game keeps, where
+// the test may mount one (as root); skipped elsewhere.
+class SmallDiskTest : public CatalogTest {
+protected:
+    static constexpr qint64 HEADROOM = 8LL << 20;
+    void SetUp() override {
+        CatalogTest::SetUp();
+        const QByteArray options = "size=" + QByteArray::number(UnpackLimits().keep_free_bytes + HEADROOM);
+        if (::mount("tmpfs", QFile::encodeName(data_dir()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    options.constData()) != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+        mounted_ = true;
+    }
+    void TearDown() override {
+        CatalogTest::TearDown();
+        if (mounted_) ::umount2(QFile::encodeName(data_dir()).constData(), MNT_DETACH);
+    }
+    bool mounted_ = false;
+};
+
+TEST_F(SmallDiskTest, AnArchiveThatWouldLeaveTooLittleFreeIsNeitherSavedNorUnpacked) {
+    // The data folder is the small disk.
+    const DiskRoom before = qb_measure_disk_room(data_dir());
+    ASSERT_LE(before.free_bytes, UnpackLimits().keep_free_bytes + HEADROOM);
+    ASSERT_GT(before.free_bytes, UnpackLimits().keep_free_bytes + HEADROOM - (1 << 20));
+    const QString no_room = QString::fromUtf8(" \u2014 it would leave less than 1 GiB free on the disk");
+    struct Case {
+        const char* what;
+        QByteArray zip;
+        QString message;
+        QString status;
+        QStringList files;  // below the data folder afterwards
+    };
+    const Case cases[] = {
+        {"a small pack",
+         build_zip({{"a.png", picture_bytes()}}),
+         "Downloaded pack: Ocean Views",
+         {},
+         QStringList{"downloads/ocean_views.zip", SAVE_PATH, "server_packs/ocean_views/a.png"}},
+        {"an archive larger than the headroom",
+         build_zip({{"noise.png", noise(HEADROOM + (1 << 20))}}),
+         "Could not save pack zip.",
+         "Pack install failed: ocean_views" + no_room,
+         {}},
+        // Small itself, but declaring more than the headroom, well within every ratio.
+        {"an archive that declares more than the headroom",
+         with_declared_size(build_zip({{"noise.png", noise(128 << 10)}}), quint32(HEADROOM + (4 << 20))),
+         "Could not open downloaded pack.",
+         "Pack install failed: ocean_views" + no_room,
+         {}},
+    };
+    for (const Case& c : cases) {
+        Main& game = game_with_default_pack();
+        game._qb_install_pack_zip("ocean_views", c.zip);
+        EXPECT_EQ(message(game), c.message) << c.what;
+        EXPECT_EQ(game.qb_last_status, c.status.isEmpty() ? QStringLiteral("Offline/local mode") : c.status) << c.what;
+        EXPECT_EQ(files_below(data_dir()), c.files) << c.what;
+        QDir(data_dir()).removeRecursively();  // all but the mount point itself
+        QDir().mkpath(data_dir());
+    }
+}
+
 // ---- Against the service ----
 
 class CatalogServiceTest : public CatalogTest {
@@ -416,6 +644,18 @@ protected:
             },
             60000));
         return trace;
+    }
+    // A scripted service that signs anyone in, lists these packs and answers downloads as asked.
+    static void script_packs(ScriptedServer& scripted, const QByteArray& listing,
+                             const ScriptedServer::Router& download) {
+        scripted.reply_with_path_router([=](const ScriptedServer::Received& request) {
+            const QByteArray target = request.target;
+            if (target.contains("/auth/login"))
+                return ScriptedServer::answer(200, R"({"ok":true,"token":"tok-1","user":{"email":"d@example.com"}})");
+            if (target.contains("/packs")) return ScriptedServer::answer(200, listing);
+            if (target.contains("/download/pack")) return download(request);
+            return ScriptedServer::answer(200, R"({"ok":true})");
+        });
     }
     static QStringList ids_of(const Main& game) {
         QStringList ids;
@@ -502,21 +742,41 @@ TEST_F(CatalogServiceTest, SigningOutHoldsTheQueueAndSigningInResumesItOldIdsFir
     EXPECT_EQ(game.qb_last_status, "Cloud save updated");
 }
 
+TEST_F(CatalogServiceTest, OddOrHiddenSlugsAreNeitherListedNorFetchedAndTheGoodPackIsFetchedOnce) {
+    const QByteArray zip = build_zip({{"p.png", picture_bytes()}, {"night_bakery/hijack.png", picture_bytes()}});
+    const QByteArray listing =
+        QByteArray::fromStdString(Json{{"ok", true}, {"packs", catalog_with_odd_slugs()["packs"]}}.dump());
+    ScriptedServer scripted;
+    script_packs(scripted, listing,
+                 [&](const ScriptedServer::Received&) { return ScriptedServer::answer(200, zip, "application/zip"); });
+    Main& game = start_online(scripted.url("/api"));
+    const QStringList trace = traced(
+        game, [&] { game._qb_login("d@example.com", "password1"); }, scripted.url("/api"));
+    EXPECT_EQ(trace, (QStringList{"login /auth/login", "packs /packs?app=nookery",
+                                  "download_pack /download/pack?slug=ocean_views"}));
+    // Nothing of the archive lands in another pack's folder, and only the good id is saved.
+    EXPECT_EQ(files_below(data_dir() + "/server_packs"),
+              (QStringList{"ocean_views/night_bakery/hijack.png", "ocean_views/p.png"}));
+    EXPECT_EQ(QDir(data_dir() + "/downloads").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"ocean_views.zip"});
+    EXPECT_EQ(saved_active_ids(), QStringList{"ocean_views"});
+    EXPECT_EQ(ids_of(game), (QStringList{"default", "ocean_views"}));
+    EXPECT_EQ(message(game), "Downloaded pack: Ocean Views");
+
+    // The next sync fetches nothing again.
+    const QStringList sync = traced(
+        game, [&] { game._qb_fetch_packs_catalog(); }, scripted.url("/api"));
+    EXPECT_EQ(sync, QStringList{"packs /packs?app=nookery"});
+}
+
 TEST_F(CatalogServiceTest, ADownloadThatIsNoArchiveLeavesTheStatusConnecting) {
     ScriptedServer scripted;
     QByteArray authorization;
-    scripted.reply_with_path_router([&](const ScriptedServer::Received& request) {
-        const QByteArray target = request.target;
-        if (target.contains("/auth/login"))
-            return ScriptedServer::answer(200, R"({"ok":true,"token":"tok-1","user":{"email":"d@example.com"}})");
-        if (target.contains("/packs"))
-            return ScriptedServer::answer(200, R"({"ok":true,"packs":[{"slug":"Ocean Views","title":"Ocean Views"}]})");
-        if (target.contains("/download/pack")) {
-            authorization = request.header("Authorization");
-            return ScriptedServer::answer(200, "<html>token: \"secret\"</html>", "text/html");
-        }
-        return ScriptedServer::answer(200, R"({"ok":true})");
-    });
+    script_packs(scripted, R"({"ok":true,"packs":[{"slug":"Ocean Views","title":"Ocean Views"}]})",
+                 [&](const ScriptedServer::Received& request) {
+                     authorization = request.header("Authorization");
+                     return ScriptedServer::answer(200, "<html>token: \"secret\"</html>", "text/html");
+                 });
     Main& game = start_online(scripted.url("/api"));
     const QStringList trace = traced(
         game, [&] { game._qb_login("d@example.com", "password1"); }, scripted.url("/api"));

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "persistence/Json.h"
 #include "tests/TestSupport.h"
 
 #include "ui/Widgets.h"
@@ -54,6 +55,65 @@ TEST(PackRules, CleaningTitlesAndStarters) {
 
     EXPECT_EQ(_normalize_pack_id_list({" Starter Fruits ", "starter_fruits", "", "Default", qlonglong(5)}),
               (QStringList{"starter-fruits", "default", "5"}));
+}
+
+TEST(PackRules, ServiceSlugsThatWouldMakeOddOrHiddenFoldersAreRefused) {
+    struct Case {
+        QString id;
+        bool safe;
+    };
+    const QChar nul(0);
+    const Case cases[] = {
+        {"ocean_views", true},
+        {"a.b", true},
+        {"trailing.", true},
+        {QString::fromUtf8("été_plage"), true},
+        {QString::fromUtf8("🌊_waves"), true},
+        {QString::fromUtf8("a\u200Bb"), true},  // a zero-width space reorders nothing
+        {QString(100, 'a'), true},
+        {QString(50, QChar(0xE9)), true},  // 100 bytes
+        {QString(), false},
+        {"a/b", false},
+        {"a\\b", false},
+        {"..", false},
+        {"x..y", false},
+        {".", false},
+        {".hidden", false},
+        {QStringLiteral("x") + nul + QStringLiteral("y"), false},
+        {"line\nbreak", false},
+        {"tab\there", false},
+        {QString::fromUtf8("a\x7F"), false},
+        {QString::fromUtf8("a\u0085b"), false},
+        {QString::fromUtf8("a\u2028b"), false},
+        {QString::fromUtf8("\u202Egnp.evil"), false},
+        {QString::fromUtf8("a\u202Ab"), false},
+        {QString::fromUtf8("a\u2066b"), false},
+        {QString::fromUtf8("a\u2069b"), false},
+        {QString::fromUtf8("a\u200Eb"), false},
+        {QString::fromUtf8("a\u200Fb"), false},
+        {QString::fromUtf8("a\u061Cb"), false},
+        {QString(101, 'a'), false},
+        {QStringLiteral("a") + QString(50, QChar(0xE9)), false},  // 101 bytes
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_safe_service_pack_id(c.id), c.safe) << c.id.toStdString();
+}
+
+// The service's tests check its own cleaning and slug rule against this table, which the game's
+// rules wrote (server/tests/tools): it must still be what the game makes of each name.
+TEST(PackRules, TheTableTheServiceIsCheckedAgainstIsStillTheGamesOwn) {
+    QFile file(QStringLiteral(NOOKERY_PACK_ID_TABLE));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << NOOKERY_PACK_ID_TABLE;
+    const Json table = parse_json(file.readAll());
+    ASSERT_TRUE(table.is_array() && table.size() > 1000);
+    for (const Json& row : table) {
+        ASSERT_TRUE(row.is_array() && row.size() == 3 && row[0].is_string() && row[1].is_string() &&
+                    row[2].is_boolean())
+            << row.dump();
+        const QString name = from_std(row[0].get<std::string>());
+        const QString id = _clean_pack_id(name);
+        EXPECT_EQ(id, from_std(row[1].get<std::string>())) << row.dump();
+        EXPECT_EQ(!is_safe_service_pack_id(id), row[2].get<bool>()) << row.dump();
+    }
 }
 
 TEST(PackRules, LongIdListsKeepTheFirstOfEachIdInOrder) {
@@ -286,6 +346,23 @@ TEST_F(PackFolders, ScanOrderMergesAndTitles) {
     // Nothing chosen yet: starter packs and downloaded packs are active.
     EXPECT_EQ(game._current_active_pack_ids(),
               (QStringList{"default", "starter-fruits", "night_kitchen", "ocean_views"}));
+}
+
+// The rule on service slugs is not a rule on folders: a folder put there by hand, or a saved
+// choice, keeps its id whatever it holds.
+TEST_F(PackFolders, FoldersAndSavedIdsTheServiceRuleWouldRefuseStayAsTheyAre) {
+    const QStringList odd = {"line\nbreak", QString::fromUtf8("odd\u202Eone"), QString(120, 'x')};
+    for (const QString& name : odd) write_picture(data_dir(), "server_packs/" + name + "/p.png");
+    Main& game = make_game();
+    game._scan_background_images();
+    for (const QString& id : odd) {
+        ASSERT_FALSE(is_safe_service_pack_id(id)) << id.toStdString();
+        const ImagePack* pack = game._get_pack(id);
+        ASSERT_TRUE(pack) << id.toStdString();
+        EXPECT_EQ(pack->image_paths, QStringList{"user://server_packs/" + id + "/p.png"});
+    }
+    const QVariantList saved = {odd[0], odd[1], QStringLiteral(".hidden")};
+    EXPECT_EQ(_normalize_pack_id_list(saved), (QStringList{odd[0], odd[1], ".hidden"}));
 }
 
 TEST_F(PackFolders, DefaultPackExistsWithoutFolder) {

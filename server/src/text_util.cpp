@@ -76,8 +76,27 @@ std::string clean_pack_id(std::string_view text) {
 }
 
 bool is_unsafe_pack_id(std::string_view id) {
-    return id.empty() || id.find('/') != std::string_view::npos || id.find('\\') != std::string_view::npos ||
-           id.find("..") != std::string_view::npos;
+    constexpr std::size_t kMaxPackIdBytes = 100;
+    if (id.empty() || id.front() == '.' || id.size() > kMaxPackIdBytes || id.find('/') != std::string_view::npos ||
+        id.find('\\') != std::string_view::npos || id.find("..") != std::string_view::npos) {
+        return true;
+    }
+    // The game's own list, by code point: controls, the line and paragraph separators, and the
+    // marks, embeddings, overrides and isolates that reorder the text around them. Bytes that are not UTF-8 never name
+    // a pack.
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(id.data());
+    const auto length = static_cast<std::int32_t>(id.size());
+    std::int32_t i = 0;
+    while (i < length) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0) return true;
+        const bool control = c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
+        const bool reorders =
+            c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+        if (control || reorders) return true;
+    }
+    return false;
 }
 
 std::string trim(std::string_view text) {

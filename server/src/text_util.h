@@ -12,7 +12,10 @@ namespace quillbay {
 // to "starter-". Letters of every script change case, as in the game.
 std::string clean_pack_id(std::string_view text);
 
-// A pack id the game would refuse (empty, or holding a path separator or "..").
+// A pack id the game would refuse from the service: empty, holding a path
+// separator or "..", starting with ".", longer than 100 bytes, not UTF-8, or
+// holding a control character, U+2028, U+2029 or a character that reorders
+// the text (U+061C, U+200E, U+200F, U+202A-U+202E, U+2066-U+2069).
 bool is_unsafe_pack_id(std::string_view id);
 
 std::string trim(std::string_view text);

@@ -36,17 +36,21 @@ TEST(CleanPackId, MatchesTheGamesCleaning) {
     for (const auto& [raw, id] : cases) EXPECT_EQ(clean_pack_id(raw), id) << "[" << raw << "]";
 }
 
-// The game's own _clean_pack_id wrote this table (server/tests/tools), so a
-// name the game and the service would clean apart shows here.
+// The game's own _clean_pack_id and slug rule wrote this table (server/tests/tools),
+// so a name the game and the service would clean or judge apart shows here.
 TEST(CleanPackId, AgreesWithTheGamesTableOfNames) {
     const std::string text = qbtest::read_file(QUILLBAY_PACK_ID_TABLE);
     const auto table = nlohmann::json::parse(text, nullptr, false);
     ASSERT_TRUE(table.is_array() && table.size() > 1000) << "unreadable table " << QUILLBAY_PACK_ID_TABLE;
     std::size_t checked = 0;
-    for (const auto& pair : table) {
-        ASSERT_TRUE(pair.is_array() && pair.size() == 2 && pair[0].is_string() && pair[1].is_string()) << pair.dump();
-        const std::string name = pair[0];
-        EXPECT_EQ(clean_pack_id(name), pair[1].get<std::string>()) << "[" << name << "]";
+    for (const auto& row : table) {
+        ASSERT_TRUE(row.is_array() && row.size() == 3 && row[0].is_string() && row[1].is_string() &&
+                    row[2].is_boolean())
+            << row.dump();
+        const std::string name = row[0];
+        const std::string id = clean_pack_id(name);
+        EXPECT_EQ(id, row[1].get<std::string>()) << "[" << name << "]";
+        EXPECT_EQ(is_unsafe_pack_id(id), row[2].get<bool>()) << "[" << name << "]";
         ++checked;
     }
     EXPECT_EQ(checked, table.size());
@@ -136,6 +140,39 @@ TEST(Query, DecodesLikeAFormAndKeepsTheFirstValue) {
 TEST(CleanPackId, UnsafeIdsAreRecognised) {
     for (const char* id : {"", "a/b", "a\\b", "..", "x..y", "../x"}) EXPECT_TRUE(is_unsafe_pack_id(id)) << id;
     for (const char* id : {"ocean_views", "starter-fruits", "a.b"}) EXPECT_FALSE(is_unsafe_pack_id(id)) << id;
+    // Names that would hide a folder, cut a path, break a line or turn the text around.
+    const std::vector<std::string> refused = {
+        ".",
+        ".hidden",
+        std::string("x\0y", 3),
+        "a\nb",
+        "a\x7f",
+        "a\xc2\x85"
+        "b",
+        "a\xe2\x80\xa8"
+        "b",
+        "\xe2\x80\xae"
+        "gnp.evil",
+        "a\xe2\x81\xa6"
+        "b",
+        "a\xe2\x80\x8f"
+        "b",
+        "a\xd8\x9c"
+        "b",
+        std::string(101, 'a'),
+        "a\xff",
+        "a\xc3",
+    };
+    for (const auto& id : refused) EXPECT_TRUE(is_unsafe_pack_id(id)) << "[" << id << "]";
+    const std::vector<std::string> taken = {
+        std::string(100, 'a'),
+        "trailing.",
+        "a\xe2\x80\x8b"
+        "b",  // a zero-width space reorders nothing
+        "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d",
+        "\xf0\x9f\x8c\x8a_waves",
+    };
+    for (const auto& id : taken) EXPECT_FALSE(is_unsafe_pack_id(id)) << "[" << id << "]";
 }
 
 TEST(Age, CountsFullYears) {
