@@ -2,10 +2,10 @@
 # The nginx example's locations and error pages (server/deploy/quillbay-locations.conf), included
 # unchanged in a site of the test's own with a self-signed certificate, in front of a real
 # quillbay-server started by its unit's command with the options file's --trusted-proxy
-# suggestion: nginx -t accepts it, and real requests through it get the service's answers, the
-# proxy's refusals as JSON with their own status, a sign-in allowance per player rather than one
-# for all, and a JSON 503 before the game's 30 s deadline when the instance is frozen. Skipped
-# (77) without nginx.
+# suggestion. nginx -t accepts it and the example site around it; real requests through it get
+# the service's answers, the proxy's refusals as JSON with their own status, a sign-in allowance
+# per player rather than one for all, and a JSON 503 before the game's 30 s deadline when the
+# instance is frozen. Skipped (77) without nginx.
 #
 #   packaging/check-nginx-example.sh SOURCE_DIR QUILLBAY_SERVER
 set -euo pipefail
@@ -84,6 +84,18 @@ if ! "$nginx" -t -q -p "$work" -e "$work/error.log" -c "$work/nginx.conf" 2>"$wo
   echo "check-nginx-example: nginx -t refuses the example: $(cat "$work/test.err")" >&2
   exit 1
 fi
+# The example site whole, as /etc/nginx would hold it, with this test's certificate in place of its
+# own: nginx -t accepts its upstream block and its include too.
+mkdir -p "$work/etc/snippets"
+cp "$locations" "$work/etc/snippets/"
+sed -e "s|/etc/ssl/quillbay/fullchain.pem|$work/cert.pem|" -e "s|/etc/ssl/quillbay/privkey.pem|$work/key.pem|" \
+  "$source_dir/server/deploy/nginx.conf" >"$work/etc/site.conf"
+printf 'pid %s/example.pid;\nevents {}\nhttp {\n    include %s/etc/site.conf;\n}\n' "$work" "$work" >"$work/etc/nginx.conf"
+if ! "$nginx" -t -q -p "$work/etc" -e "$work/error.log" -c "$work/etc/nginx.conf" 2>"$work/test.err"; then
+  echo "check-nginx-example: nginx -t refuses the example site: $(cat "$work/test.err")" >&2
+  exit 1
+fi
+
 # A free port: nginx cannot pick one, so try a few.
 port=""
 for _ in $(seq 1 20); do
@@ -115,6 +127,7 @@ expect() {
   shift 3
   answer=$(request "$@")
   [[ ${answer%% *} == "$status" ]] || problem "$label: status ${answer%% *}, not $status: ${answer#* }"
+  # shellcheck disable=SC2053 # the wanted body is a pattern
   [[ ${answer#* } == $body ]] || problem "$label: body ${answer#* }"
 }
 big=$(head -c 40000 /dev/zero | tr '\0' a)

@@ -19,9 +19,13 @@ source_dir=$(cd "$2" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/nookery-packaged.XXXXXX")
 game_pid=""
 strace_pid=""
+# Whatever went wrong: the game (strace's child) first, then strace.
 cleanup() {
-  [[ -n $game_pid ]] && kill -KILL "$game_pid" 2>/dev/null || true
-  [[ -n $strace_pid ]] && wait "$strace_pid" 2>/dev/null || true
+  if [[ -n $strace_pid ]]; then
+    for pid in $(pgrep -P "$strace_pid" || true); do kill -KILL "$pid" 2>/dev/null || true; done
+    kill -TERM "$strace_pid" 2>/dev/null || true
+    wait "$strace_pid" 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
