@@ -1,11 +1,12 @@
 # Debian packages of the build: `make package` (or `cpack -G DEB` in the build folder) writes
-# nookery_<version>_<arch>.deb, the game, and quillbay-server_<version>_<arch>.deb, the local
-# service with its systemd unit. Library dependencies are computed by dpkg-shlibdeps.
+# nookery_<version>-<revision>_<arch>.deb, the game, and quillbay-server_<version>-<revision>_<arch>.deb,
+# the local service with its systemd unit. Library dependencies are computed by dpkg-shlibdeps.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME nookery)
 set(CPACK_PACKAGE_VENDOR "The Nookery developers")
 set(CPACK_PACKAGE_CONTACT "The Nookery developers <developers@nookery.io>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${NOOKERY_DEBIAN_RELEASE})
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://nookery.io/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -41,8 +42,10 @@ set(CPACK_COMPONENT_SERVER_DESCRIPTION "local Quillbay service for Nookery
 Accounts, cloud saves and picture packs over HTTP(S), for playing Nookery
 against a service of your own. Runs as the unprivileged user quillbay under
 systemd, with its data in /var/lib/quillbay.")
+# The maintainer scripts, and /etc/default/quillbay-server as a conffile: an upgrade keeps the
+# administrator's options.
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA
-  "${CMAKE_CURRENT_LIST_DIR}/debian/postinst;${CMAKE_CURRENT_LIST_DIR}/debian/prerm;${CMAKE_CURRENT_LIST_DIR}/debian/postrm")
+  "${CMAKE_CURRENT_LIST_DIR}/debian/postinst;${CMAKE_CURRENT_LIST_DIR}/debian/prerm;${CMAKE_CURRENT_LIST_DIR}/debian/postrm;${CMAKE_CURRENT_LIST_DIR}/debian/conffiles")
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 
 include(CPack)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian packages from a build folder and checks what they hold: every file where it
-# belongs, the computed library dependencies, the service's maintainer scripts and unit.
+# belongs, the computed library dependencies, the hardening of the binaries, the menu entry, the
+# service's maintainer scripts, conffile and unit. The packages stay in BUILD_DIR/package-check
+# for the tests that use them (lintian, the game run from its package).
 #
 #   packaging/check-packages.sh BUILD_DIR [CPACK]
 set -euo pipefail
@@ -36,15 +38,18 @@ field() { dpkg-deb -f "$1" "$2"; }
 
 game_files=$(files "$game")
 id=io.nookery.Nookery
-for path in /usr/bin/nookery /usr/share/applications/$id.desktop /usr/share/metainfo/$id.metainfo.xml \
+for path in /usr/games/nookery /usr/share/applications/$id.desktop /usr/share/metainfo/$id.metainfo.xml \
             /usr/share/icons/hicolor/scalable/apps/$id.svg /usr/share/nookery/assets/pantry_items/canned.png \
-            /usr/share/nookery/image_packs/default/ /usr/share/doc/nookery/README.md; do
+            /usr/share/nookery/image_packs/default/ /usr/share/doc/nookery/README.md \
+            /usr/share/doc/nookery/copyright /usr/share/doc/nookery/changelog.Debian.gz \
+            /usr/share/man/man6/nookery.6.gz; do
   has "$game_files" "$path" nookery
 done
 for size in 16 22 24 32 48 64 128 256 512; do
   has "$game_files" "/usr/share/icons/hicolor/${size}x${size}/apps/$id.png" nookery
 done
 lacks "$game_files" '^/usr/share/nookery/assets/src' nookery
+lacks "$game_files" '^/usr/bin/' nookery
 lacks "$game_files" 'quillbay-server\|systemd' nookery
 lacks "$game_files" '^/usr/local\|^/home\|^/root\|^/tmp' nookery
 lacks "$game_files" '^/\(etc\|var\|opt\|lib\)/' nookery
@@ -56,28 +61,58 @@ done
 
 server_files=$(files "$server")
 for path in /usr/bin/quillbay-server /usr/lib/systemd/system/quillbay-server.service \
-            /usr/share/quillbay/sample_packs/; do
+            /etc/default/quillbay-server /usr/share/quillbay/sample_packs/ \
+            /usr/share/doc/quillbay-server/copyright /usr/share/doc/quillbay-server/changelog.Debian.gz \
+            /usr/share/doc/quillbay-server/examples/nginx.conf \
+            /usr/share/doc/quillbay-server/examples/quillbay-locations.conf \
+            /usr/share/man/man8/quillbay-server.8.gz; do
   has "$server_files" "$path" quillbay-server
 done
-lacks "$server_files" '^/usr/bin/nookery$\|^/usr/share/nookery' quillbay-server
-lacks "$server_files" '^/usr/local\|^/var\|^/etc' quillbay-server
+lacks "$server_files" '^/usr/games/\|^/usr/share/nookery' quillbay-server
+lacks "$server_files" '^/usr/local\|^/var' quillbay-server
+etc_files=$(grep '^/etc/.*[^/]$' <<<"$server_files" || true)
+[[ $etc_files == /etc/default/quillbay-server ]] || problem "quillbay-server's files in /etc: $etc_files"
+[[ $(dpkg-deb --ctrl-tarfile "$server" | tar -xO ./conffiles) == /etc/default/quillbay-server ]] ||
+  problem "quillbay-server's conffiles are not exactly /etc/default/quillbay-server"
 sdepends=$(field "$server" Depends)
 for lib in adduser libc6 libstdc++6; do
   grep -q "\b$lib\b" <<<"$sdepends" || problem "quillbay-server's Depends lacks $lib: $sdepends"
 done
 control=$(dpkg-deb -I "$server")
-for script in postinst prerm postrm; do
+for script in postinst prerm postrm conffiles; do
   grep -q " $script\$\| $script " <<<"$control" || problem "quillbay-server has no $script"
 done
+for deb in "$game" "$server"; do
+  [[ $(field "$deb" Version) == *-[0-9]* ]] || problem "$(basename "$deb"): no Debian revision in $(field "$deb" Version)"
+done
 
-# The installed programs must not look for libraries in the build folder.
 unpacked="$out/unpacked"
 mkdir -p "$unpacked"
 dpkg-deb -x "$game" "$unpacked"
 dpkg-deb -x "$server" "$unpacked"
-for program in "$unpacked/usr/bin/nookery" "$unpacked/usr/bin/quillbay-server"; do
-  if readelf -d "$program" | grep -q 'RPATH\|RUNPATH'; then problem "$(basename "$program") keeps a run path"; fi
+# Both unpacked in one tree, as installed. The programs must not look for libraries in the build
+# folder, and carry Debian's hardening: a position-independent executable, relocations read-only
+# after start-up and bound at once, the fortified and stack-checked C library calls.
+for program in "$unpacked/usr/games/nookery" "$unpacked/usr/bin/quillbay-server"; do
+  name=$(basename "$program")
+  dynamic=$(readelf -d "$program")
+  if grep -q 'RPATH\|RUNPATH' <<<"$dynamic"; then problem "$name keeps a run path"; fi
+  grep -q 'FLAGS_1.*\bPIE\b' <<<"$dynamic" || problem "$name is not a position-independent executable"
+  grep -q 'BIND_NOW\|FLAGS_1.*\bNOW\b' <<<"$dynamic" || problem "$name is not linked with -z now"
+  readelf -lW "$program" | grep -q GNU_RELRO || problem "$name has no read-only relocations"
+  symbols=$(readelf --dyn-syms -W "$program")
+  grep -q '__[a-z_]*_chk\b' <<<"$symbols" || problem "$name calls no fortified function"
+  grep -q '__stack_chk_fail' <<<"$symbols" || problem "$name has no stack protector"
 done
+
+# The menu entry starts the packaged binary by its full path.
+entry="$unpacked/usr/share/applications/$id.desktop"
+exec_line=$(sed -n 's/^Exec=//p' "$entry")
+[[ $exec_line == /usr/games/nookery ]] || problem "the packaged menu entry runs $exec_line"
+[[ -x "$unpacked$exec_line" ]] || problem "the packaged menu entry's $exec_line is not in the package"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$entry" || problem "the packaged menu entry does not validate"
+fi
 
 # The unit as systemd reads it, with the packaged binary where the unit expects it.
 if command -v systemd-analyze >/dev/null; then
@@ -85,6 +120,8 @@ if command -v systemd-analyze >/dev/null; then
   sed "s|/usr/bin/quillbay-server|$unpacked/usr/bin/quillbay-server|" \
     "$unpacked/usr/lib/systemd/system/quillbay-server.service" >"$unit"
   grep -q '^User=quillbay$' "$unit" || problem "the unit runs as no user of its own"
+  grep -qx 'EnvironmentFile=-\?/etc/default/quillbay-server' "$unit" || problem "the unit reads no options file"
+  grep -q '^MemoryMax=[0-9]' "$unit" || problem "the unit has no memory ceiling"
   for setting in NoNewPrivileges=yes ProtectSystem=strict StateDirectory=quillbay; do
     grep -qx "$setting" "$unit" || problem "the unit lacks $setting"
   done
