@@ -659,6 +659,54 @@ TEST_P(SavesCommandTest, AcknowledgedSavesSurviveTheServiceBeingKilledUnderLoad)
 
 INSTANTIATE_TEST_SUITE_P(Storages, SavesCommandTest, kStorages, kStorageName);
 
+// ---- A slow disk -------------------------------------------------------------
+
+// While saves wait for a disk sync that takes seconds (the slow-sync build of
+// the service), a read of a save still answers at once: it needs neither the
+// writer nor a thread that a waiting save holds.
+TEST_F(ServerTest, ReadsAnswerWhileSavesWaitForASlowDisk) {
+    const fs::path delay = dir_.path() / "sync-delay-ms";
+    std::vector<std::string> args{"--port", "0", "--packs", sample_packs().string()};
+    const auto storage = storage_args();
+    args.insert(args.end(), storage.begin(), storage.end());
+    std::string error;
+    server_ = ServerProcess::start_build(QUILLBAY_SLOW_SYNC_SERVER_BIN, {{"QUILLBAY_TEST_SYNC_DELAY_FILE", delay}},
+                                         args, dir_.path(), error);
+    ASSERT_TRUE(server_) << error;
+    const Api client = api();
+    const std::string reader = client.register_account("reader@example.com", kPassword, "");
+    const std::string writer = client.register_account("writer@example.com", kPassword, "");
+    ASSERT_EQ(client.post("/save", {{"app_slug", "nookery"}, {"save", progress_save(4)}}, reader).status, 200);
+
+    constexpr int kSyncMs = 2000;
+    write_file(delay, std::to_string(kSyncMs));
+    // More saves at once than the service has threads for the routes that write.
+    constexpr int kWriters = 40;
+    std::atomic<int> saved{0};
+    std::vector<std::thread> writers;
+    for (int i = 0; i < kWriters; ++i) {
+        writers.emplace_back([&, i] {
+            if (client.post("/save", {{"app_slug", "nookery"}, {"save", progress_save(10 + i)}}, writer).status ==
+                200) {
+                ++saved;
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 0; i < 3; ++i) {
+        const auto begin = std::chrono::steady_clock::now();
+        const Answer answer = client.get("/save?app_slug=nookery", reader);
+        const auto waited = std::chrono::steady_clock::now() - begin;
+        ASSERT_EQ(answer.status, 200) << answer.body;
+        EXPECT_EQ(answer.json["save"], progress_save(4));
+        EXPECT_LT(waited, std::chrono::milliseconds(kSyncMs / 2)) << "read " << i << " waited for the disk";
+    }
+    EXPECT_EQ(saved.load(), 0) << "the reads came after the saves, not beside them";
+    write_file(delay, "0");
+    for (auto& t : writers) t.join();
+    EXPECT_EQ(saved.load(), kWriters);
+}
+
 // Two instances of the service on one PostgreSQL database, as behind a load balancer.
 class TwoInstancesTest : public ServerTest {
 protected:

@@ -44,6 +44,11 @@ class ServerProcess {
 public:
     static std::unique_ptr<ServerProcess> start(const std::vector<std::string>& args, const fs::path& workdir,
                                                 std::string& error);
+    // Another build of the service (the slow-sync one), with variables added to its environment.
+    static std::unique_ptr<ServerProcess> start_build(const std::string& binary,
+                                                      const std::map<std::string, std::string>& environment,
+                                                      const std::vector<std::string>& args, const fs::path& workdir,
+                                                      std::string& error);
     ~ServerProcess();
 
     const std::string& url() const { return url_; }  // includes the base path
