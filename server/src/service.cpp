@@ -247,14 +247,10 @@ Service::Service(ServiceConfig config, Store& store, PackLibrary& packs, std::os
       work_pool_(std::max<std::size_t>(1, config_.work_threads - config_.work_threads / 4), config_.work_queue),
       read_pool_(std::max<std::size_t>(1, config_.work_threads / 4), config_.work_queue) {
     routes_ = {
-        {"/health", "GET", &Service::health, true},
-        {"/auth/register", "POST", &Service::auth_register},
-        {"/auth/login", "POST", &Service::auth_login},
-        {"/auth/logout", "POST", &Service::auth_logout},
-        {"/save", "GET", &Service::save_get, true},
-        {"/save", "POST", &Service::save_post},
-        {"/packs", "GET", &Service::packs_list, true},
-        {"/download/pack", "GET", &Service::download_pack, true},
+        {"/health", "GET", &Service::health, true},    {"/auth/register", "POST", &Service::auth_register},
+        {"/auth/login", "POST", &Service::auth_login}, {"/auth/logout", "POST", &Service::auth_logout},
+        {"/save", "GET", &Service::save_get, true},    {"/save", "POST", &Service::save_post},
+        {"/packs", "GET", &Service::packs_list, true}, {"/download/pack", "GET", &Service::download_pack, true},
     };
 }
 
@@ -366,8 +362,7 @@ void Service::on_hash_pool(Call& call, WorkPool::Slot slot, std::function<void(C
     }
 }
 
-bool Service::signed_in_from_here(const std::string& email, const std::string& device_id,
-                                 const std::string& address) {
+bool Service::signed_in_from_here(const std::string& email, const std::string& device_id, const std::string& address) {
     const auto found = store_.find_account(email);
     return found &&
            store_.signed_in_from(found->account.id, device_id, address, now_seconds() - Store::kPlaceMemorySeconds);

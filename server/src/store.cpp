@@ -268,9 +268,10 @@ bool Store::signed_in_from(std::int64_t account_id, const std::string& device_id
     db_->read([&](Connection& c) {
         // An empty device id names no device.
         const std::string device = device_id.empty() ? std::string() : "device:" + device_id;
-        known = !c.run("SELECT 1 FROM signin_places WHERE account_id = $1 AND place IN ($2, $3) AND signed_in_at >= $4 "
-                       "LIMIT 1",
-                       {account_id, device, "address:" + address, since})
+        known = !c.run(
+                      "SELECT 1 FROM signin_places WHERE account_id = $1 AND place IN ($2, $3) AND signed_in_at >= $4 "
+                      "LIMIT 1",
+                      {account_id, device, "address:" + address, since})
                      .rows.empty();
     });
     return known;

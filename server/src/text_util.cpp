@@ -105,7 +105,8 @@ std::string email_key(std::string_view email) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status)) throw std::runtime_error(std::string("ICU has no NFC: ") + u_errorName(status));
-    const auto text = icu::UnicodeString::fromUTF8(icu::StringPiece(email.data(), static_cast<std::int32_t>(email.size())));
+    const auto text =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(email.data(), static_cast<std::int32_t>(email.size())));
     icu::UnicodeString key = nfc->normalize(text, status);
     key.foldCase(U_FOLD_CASE_DEFAULT);
     key = nfc->normalize(key, status);

@@ -187,8 +187,15 @@ bool PostgresCluster::restart(std::string& error) { return control("restart", er
 
 bool PostgresCluster::control(const std::string& action, std::string& error) {
     std::string output;
-    std::vector<std::string> command = {(bindir_ / "pg_ctl").string(), "-D", (dir_ / "data").string(), "-l",
-                                        (dir_ / "server.log").string(), "-w", "-t", "60", action};
+    std::vector<std::string> command = {(bindir_ / "pg_ctl").string(),
+                                        "-D",
+                                        (dir_ / "data").string(),
+                                        "-l",
+                                        (dir_ / "server.log").string(),
+                                        "-w",
+                                        "-t",
+                                        "60",
+                                        action};
     // "fast": sessions are ended at once, as an operator's restart ends them.
     if (action == "restart") command.insert(command.end() - 1, {"-m", "fast"});
     if (run(joined(as_server_user(), command), dir_, output) != 0) {

@@ -7,8 +7,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -395,42 +395,6 @@ TEST_P(AccountTest, SessionsPerAccountAreCappedOldestFirst) {
     EXPECT_EQ(client.get("/save?app_slug=nookery", tokens.back()).status, 200);
 }
 
-// Each pair is one address to a person: the second spelling finds the account
-// the first made, and cannot make another. Full-width letters are not ASCII.
-TEST_P(AccountTest, EmailSpellingsOfOneAddressFindOneAccount) {
-    struct Case {
-        const char* registered;
-        const char* typed;
-        bool same;
-    };
-    const std::vector<Case> cases = {
-        {"ÉLODIE@example.com", "élodie@example.com", true},
-        {"ÖZGE@example.com", "özge@EXAMPLE.com", true},
-        {"ΣΟΦΙΑ@example.com", "σοφια@example.com", true},
-        {"ΟΔΥΣΣΕΥΣ@example.com", "οδυσσευς@example.com", true},
-        {"\xEF\xBC\xA6red@example.com", "\xEF\xBD\x86red@example.com", true},
-        {"E\xCC\x81mile@example.com", "\xC3\xA9mile@example.com", true},
-        {"STRASSE@example.com", "straße@example.com", true},
-        {"ИВАН@example.com", "иван@example.com", true},
-        {"\xEF\xBC\xA6rank@example.com", "Frank@example.com", false},
-        {"ｆelix@example.com", "felix@example.com", false},
-    };
-    const Api client = api();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.registered) + " / " + c.typed);
-        client.register_account(c.registered, kPassword, "");
-        const Answer login = client.post("/auth/login", {{"email", c.typed}, {"password", kPassword}});
-        if (c.same) {
-            ASSERT_EQ(login.status, 200) << login.body;
-            EXPECT_EQ(login.json["user"]["email"], c.registered) << "the address as registered";
-            expect_failure(client.post("/auth/register", {{"email", c.typed}, {"password", kPassword}}), 409);
-        } else {
-            expect_failure(login, 401);
-            EXPECT_EQ(client.post("/auth/register", {{"email", c.typed}, {"password", kPassword}}).status, 200);
-        }
-    }
-}
-
 TEST_P(AccountTest, EmailThatLooksLikeSqlIsStoredAsText) {
     const Api client = api();
     const std::string email = "x');DROP_TABLE_accounts;--@example.com";
@@ -536,6 +500,26 @@ TEST_F(ServerTest, StrangersGuessingNeverLockTheOwnerOut) {
 }
 
 class StorageTest : public OnEachStorage<ServerTest> {};
+
+// Each pair is one address to a person: the second spelling finds the account
+// the first made, and cannot make another. Full-width letters are not ASCII.
+TEST_P(StorageTest, EmailSpellingsOfOneAddressFindOneAccount) {
+    start({"--signin-limit", "1000"});  // three sign-ins and registrations a pair
+    const Api client = api();
+    for (const auto& pair : email_spellings()) {
+        SCOPED_TRACE(std::string(pair.first) + " / " + pair.second);
+        client.register_account(pair.first, kPassword, "");
+        const Answer login = client.post("/auth/login", {{"email", pair.second}, {"password", kPassword}});
+        if (pair.same) {
+            ASSERT_EQ(login.status, 200) << login.body;
+            EXPECT_EQ(login.json["user"]["email"], pair.first) << "the address as registered";
+            expect_failure(client.post("/auth/register", {{"email", pair.second}, {"password", kPassword}}), 409);
+        } else {
+            expect_failure(login, 401);
+            EXPECT_EQ(client.post("/auth/register", {{"email", pair.second}, {"password", kPassword}}).status, 200);
+        }
+    }
+}
 
 TEST_P(StorageTest, ExpiredSessionAnswers401) {
     // Long enough that a loaded machine still asks within it, right after the sign-up.
@@ -1120,12 +1104,17 @@ TEST_P(OldKeysTest, AccountsOfTheOldKeysAllGoOnSigningIn) {
         const char* account;
     };
     const std::vector<Case> cases = {
-        {"Élodie@example.com", "Élodie@example.com"},   {"ÉLODIE@EXAMPLE.COM", "Élodie@example.com"},
-        {"élodie@example.com", "élodie@example.com"},   {"éLODIE@EXAMPLE.COM", "élodie@example.com"},
+        {"Élodie@example.com", "Élodie@example.com"},
+        {"ÉLODIE@EXAMPLE.COM", "Élodie@example.com"},
+        {"élodie@example.com", "élodie@example.com"},
+        {"éLODIE@EXAMPLE.COM", "élodie@example.com"},
         {"E\xCC\x81lodie@example.com", "Élodie@example.com"},  // a spelling no old key had
-        {"STRASSE@example.com", "STRASSE@example.com"}, {"strasse@example.com", "STRASSE@example.com"},
-        {"straße@example.com", "straße@example.com"},   {"STRAßE@EXAMPLE.COM", "straße@example.com"},
-        {"özge@example.com", "ÖZGE@example.com"},       {"ÖZGE@example.com", "ÖZGE@example.com"},
+        {"STRASSE@example.com", "STRASSE@example.com"},
+        {"strasse@example.com", "STRASSE@example.com"},
+        {"straße@example.com", "straße@example.com"},
+        {"STRAßE@EXAMPLE.COM", "straße@example.com"},
+        {"özge@example.com", "ÖZGE@example.com"},
+        {"ÖZGE@example.com", "ÖZGE@example.com"},
     };
     const Api client = api();
     for (const auto& c : cases) {
@@ -1141,9 +1130,9 @@ TEST_P(OldKeysTest, AccountsOfTheOldKeysAllGoOnSigningIn) {
     // A second start changes nothing.
     ASSERT_EQ(server_->stop(SIGTERM), 0);
     start();
-    EXPECT_EQ(api().post("/auth/login", {{"email", "éLODIE@example.com"}, {"password", kPassword}})
-                  .json["user"]["email"],
-              "élodie@example.com");
+    EXPECT_EQ(
+        api().post("/auth/login", {{"email", "éLODIE@example.com"}, {"password", kPassword}}).json["user"]["email"],
+        "élodie@example.com");
 }
 
 INSTANTIATE_TEST_SUITE_P(Storages, OldKeysTest, kStorages, kStorageName);

@@ -194,36 +194,14 @@ TEST(Email, PlainShapeCheck) {
 // Spellings people take for one address find one account; letters that only
 // look alike to a compatibility mapping stay apart.
 TEST(EmailKey, FoldsCaseAndCompositionButNotCompatibilityForms) {
-    struct Case {
-        const char* a;
-        const char* b;
-        bool same;
-    };
-    const std::vector<Case> cases = {
-        {"ÉLODIE@example.com", "élodie@example.com", true},
-        {"ÖZGE@example.com", "özge@example.com", true},
-        {"ΣΟΦΙΑ@example.com", "σοφια@example.com", true},
-        {"ΟΔΟΣ@example.com", "οδος@example.com", true},  // a final sigma
-        {"ИВАН@example.com", "иван@example.com", true},
-        {"\xEF\xBC\xA6red@example.com", "\xEF\xBD\x86red@example.com", true},  // full-width Ｆ and ｆ
-        {"E\xCC\x81lodie@example.com", "\xC3\xA9lodie@example.com", true},     // É as E and a combining accent
-        {"STRASSE@example.com", "straße@example.com", true},
-        {"\xE1\xBA\x9E@example.com", "ss@example.com", true},  // capital sharp s
-        {"Ann@Example.COM", "ann@example.com", true},
-        {"\xEF\xBC\xA6red@example.com", "Fred@example.com", false},  // full-width is another letter
-        {"\xEF\xBD\x86red@example.com", "fred@example.com", false},
-        {"elodie@example.com", "élodie@example.com", false},
-        {"\xC3\xA9lodie@example.com", "e\xCC\x81lodie@example.com", true},
-        {"ann@example.com", "ann@example.co", false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(email_key(c.a) == email_key(c.b), c.same) << c.a << " / " << c.b;
+    for (const auto& pair : qbtest::email_spellings()) {
+        EXPECT_EQ(email_key(pair.first) == email_key(pair.second), pair.same) << pair.first << " / " << pair.second;
     }
-    // One key for each, and the key is its own key.
-    for (const auto& c : cases) {
-        const std::string key = email_key(c.a);
-        EXPECT_EQ(email_key(key), key) << c.a;
-        EXPECT_EQ(utf8_length(key).has_value(), true) << c.a;
+    // The key is its own key.
+    for (const auto& pair : qbtest::email_spellings()) {
+        const std::string key = email_key(pair.first);
+        EXPECT_EQ(email_key(key), key) << pair.first;
+        EXPECT_TRUE(utf8_length(key).has_value()) << pair.first;
     }
     EXPECT_EQ(email_key("ANN@EXAMPLE.COM"), "ann@example.com");
     EXPECT_EQ(email_key("STRASSE@example.com"), "strasse@example.com");

@@ -166,8 +166,8 @@ std::unique_ptr<ServerProcess> ServerProcess::start(const std::vector<std::strin
 
 std::unique_ptr<ServerProcess> ServerProcess::start_build(const std::string& binary,
                                                           const std::map<std::string, std::string>& environment,
-                                                          const std::vector<std::string>& args,
-                                                          const fs::path& workdir, std::string& error) {
+                                                          const std::vector<std::string>& args, const fs::path& workdir,
+                                                          std::string& error) {
     std::unique_ptr<ServerProcess> server(new ServerProcess());
     server->log_file_ = workdir / "server-log.txt";
     server->pid_ = spawn_server(args, workdir, server->log_file_, server->stdout_fd_, binary, environment);
@@ -451,5 +451,25 @@ std::string date_years_ago(int years, int extra_days) {
 }
 
 fs::path sample_packs() { return QUILLBAY_SAMPLE_PACKS; }
+
+const std::vector<EmailSpelling>& email_spellings() {
+    static const std::vector<EmailSpelling> pairs = {
+        {"ÉLODIE@example.com", "élodie@example.com", true},
+        {"ÖZGE@example.com", "özge@EXAMPLE.com", true},
+        {"ΣΟΦΙΑ@example.com", "σοφια@example.com", true},
+        {"ΟΔΥΣΣΕΥΣ@example.com", "οδυσσευς@example.com", true},  // a final sigma
+        {"ИВАН@example.com", "иван@example.com", true},
+        {"Ｆred@example.com", "ｆred@example.com", true},                 // full-width, both
+        {"E\xCC\x81mile@example.com", "\xC3\xA9mile@example.com", true},  // É as E and a combining accent
+        {"STRASSE@example.com", "straße@example.com", true},
+        {"\xE1\xBA\x9Eo@example.com", "sso@example.com", true},  // a capital sharp s
+        {"Ann@Example.COM", "ann@example.com", true},
+        {"Ｆrank@example.com", "Frank@example.com", false},  // a full-width letter is another letter
+        {"ｆelix@example.com", "felix@example.com", false},
+        {"elise@example.com", "élise@example.com", false},
+        {"bob@example.com", "bob@example.co", false},
+    };
+    return pairs;
+}
 
 }  // namespace qbtest

@@ -148,4 +148,13 @@ std::string date_years_ago(int years, int extra_days = 0);
 
 fs::path sample_packs();
 
+// Two spellings of an e-mail address, and whether a person means one address
+// by them; no address stands in two pairs.
+struct EmailSpelling {
+    const char* first;
+    const char* second;
+    bool same;
+};
+const std::vector<EmailSpelling>& email_spellings();
+
 }  // namespace qbtest

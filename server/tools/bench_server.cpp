@@ -305,9 +305,8 @@ void reads_beside_a_slow_sync(const std::string& slow_binary, const std::string&
                               double seconds) {
     const fs::path delay = dir / "sync-delay-ms";
     setenv("QUILLBAY_TEST_SYNC_DELAY_FILE", delay.c_str(), 1);
-    RowServer server(slow_binary,
-                     {"--port", "0", "--data", (dir / "slow-data").string(), "--packs", packs, "--signin-limit",
-                      "1000000"});
+    RowServer server(slow_binary, {"--port", "0", "--data", (dir / "slow-data").string(), "--packs", packs,
+                                   "--signin-limit", "1000000"});
     unsetenv("QUILLBAY_TEST_SYNC_DELAY_FILE");
     if (!server.up()) {
         std::printf("| GET /save p99 while every disk sync takes 1 s (SQLite) | the slow-sync build did not start |\n");
