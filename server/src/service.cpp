@@ -244,8 +244,8 @@ Service::Service(ServiceConfig config, Store& store, PackLibrary& packs, std::os
       packs_(packs),
       log_(log),
       hash_pool_(std::max<std::size_t>(1, config_.hash_threads), config_.hash_queue),
-      work_pool_(std::max<std::size_t>(1, config_.work_threads - config_.work_threads / 4), config_.work_queue),
-      read_pool_(std::max<std::size_t>(1, config_.work_threads / 4), config_.work_queue) {
+      work_pool_(std::max<std::size_t>(1, config_.work_threads), config_.work_queue),
+      read_pool_(std::max<std::size_t>(1, config_.read_threads), config_.work_queue) {
     routes_ = {
         {"/health", "GET", &Service::health, true},    {"/auth/register", "POST", &Service::auth_register},
         {"/auth/login", "POST", &Service::auth_login}, {"/auth/logout", "POST", &Service::auth_logout},

@@ -26,10 +26,12 @@ struct ServiceConfig {
     // A long-time player's save is about 1.5 MiB; the account routes need little.
     std::uint64_t save_body_limit = Store::kSaveBytesLimit;
     std::uint64_t small_body_limit = 16 * 1024;
-    // Threads for the routes that wait on the database. A quarter of them serve
-    // only the routes that never write, so a read never waits for a thread
-    // that a save waiting for the disk holds.
+    // Threads for the routes that wait on the database and may write: enough
+    // that the writes of one disk sync are many ...
     std::size_t work_threads = 16;
+    // ... and for those that only read, so that a read never waits for a
+    // thread that a save waiting for the disk holds.
+    std::size_t read_threads = 4;
     std::size_t work_queue = 4096;
     std::size_t hash_threads = 2;
     std::size_t hash_queue = 32;
