@@ -126,13 +126,16 @@ DROP TABLE saves;
 )sql",
      nullptr},
     // E-mail keys as people mean them (rekey_accounts); each save's size, for
-    // the history's byte budget; the devices and addresses each account
+    // the history's byte budget, in the index, so that the budget is summed
+    // without reading the saves; the devices and addresses each account
     // signed in from, which strangers' guesses never lock out.
     {R"sql(
 ALTER TABLE accounts ADD COLUMN legacy_key TEXT;
 CREATE UNIQUE INDEX accounts_by_legacy_key ON accounts(legacy_key);
 ALTER TABLE save_versions ADD COLUMN bytes {int} NOT NULL DEFAULT 0;
 UPDATE save_versions SET bytes = {save_bytes};
+DROP INDEX save_versions_by_game;
+CREATE INDEX save_versions_by_game ON save_versions(account_id, app_slug, id, bytes);
 CREATE TABLE signin_places (
   account_id {int} NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
   place TEXT NOT NULL,
