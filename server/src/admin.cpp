@@ -114,7 +114,7 @@ int run_saves_command(const std::vector<std::string>& args, std::ostream& out, s
             return 1;
         }
         const auto store = open_store(parsed->database, parsed->data_dir, 1);
-        const auto account = store->find_account_by_email_key(ascii_lower(trim(parsed->email)));
+        const auto account = store->find_account(trim(parsed->email));
         if (!account) {
             err << "quillbay-server: no account with the e-mail " << trim(parsed->email) << "\n";
             return 1;

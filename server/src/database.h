@@ -32,6 +32,12 @@ struct ConstraintError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The connection to the database server went away (a restart, a cut). What
+// ran on it did not commit, unless it was the COMMIT itself.
+struct ConnectionLost : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 enum class Dialect { Sqlite, Postgres };
 
 // How hard a commit must hold. Synced survives a power loss; Relaxed survives
@@ -57,9 +63,12 @@ public:
     virtual ~Database() = default;
     virtual Dialect dialect() const = 0;
     // Runs `work` on a connection that only reads; it may run beside others.
+    // `work` may run twice (after a lost connection), so it must start afresh.
     virtual void read(const std::function<void(Connection&)>& work) = 0;
     // Runs `work` in one transaction, committed when it returns and rolled back
-    // when it throws.
+    // when it throws. A transaction that lost its connection before its COMMIT
+    // is run again once on a new one; never when the COMMIT itself was lost,
+    // whose outcome is unknown.
     virtual void write(Durability durability, const std::function<void(Connection&)>& work) = 0;
 };
 

@@ -90,8 +90,9 @@ int main(int argc, char** argv) {
         umask(077);
         // Room for every thread that may wait on the database at once.
         const quillbay::ServiceConfig defaults;
-        store = quillbay::open_store(options.database, data_dir,
-                                     defaults.work_threads + static_cast<std::size_t>(options.hash_threads) + 1);
+        store = quillbay::open_store(
+            options.database, data_dir,
+            defaults.work_threads + defaults.read_threads + static_cast<std::size_t>(options.hash_threads) + 1);
     } catch (const std::exception& e) {
         return fail(e.what());
     }

@@ -72,11 +72,11 @@ public:
     // A connection the server dropped (a restart, an idle cut) is opened again
     // before it is lent out, never in the middle of a transaction.
     void ensure_open() {
-        if (PQstatus(conn_) != CONNECTION_OK) {
-            PQreset(conn_);
-            if (PQstatus(conn_) != CONNECTION_OK)
-                throw std::runtime_error("database connection lost: " + message_of(conn_));
-        }
+        if (PQstatus(conn_) != CONNECTION_OK) reopen();
+    }
+    void reopen() {
+        PQreset(conn_);
+        if (PQstatus(conn_) != CONNECTION_OK) throw ConnectionLost("database connection lost: " + message_of(conn_));
     }
 
 private:
@@ -101,6 +101,11 @@ private:
             while (!message.empty() && message.back() == '\n') message.pop_back();
             // Class 23: integrity constraint violations.
             if (state && std::strncmp(state, "23", 2) == 0) throw ConstraintError(message);
+            // Class 08 (connection exceptions) and 57P01 to 57P03: the server
+            // went or is going; the statement never finished.
+            const bool gone = PQstatus(conn_) != CONNECTION_OK ||
+                              (state && (std::strncmp(state, "08", 2) == 0 || std::strncmp(state, "57P0", 4) == 0));
+            if (gone) throw ConnectionLost("database: " + message);
             throw std::runtime_error("database: " + message);
         }
         SqlResult out;
@@ -140,30 +145,50 @@ public:
 
     void read(const std::function<void(Connection&)>& work) override {
         Lease lease(*this);
-        work(*lease.connection);
+        twice_if_lost(*lease.connection, work);
     }
 
     void write(Durability durability, const std::function<void(Connection&)>& work) override {
         Lease lease(*this);
-        PostgresConnection& connection = *lease.connection;
-        connection.script("BEGIN");
-        try {
-            // The server's own switch for the same trade: the commit returns before
-            // the log reaches the disk, and a crash of the server may lose it.
-            if (durability == Durability::Relaxed) connection.script("SET LOCAL synchronous_commit = off");
-            work(connection);
-            connection.script("COMMIT");
-        } catch (...) {
+        twice_if_lost(*lease.connection, [&](Connection& connection) {
+            connection.script("BEGIN");
             try {
-                connection.script("ROLLBACK");
-            } catch (const std::exception&) {
-                // The connection is gone; ensure_open mends it before its next use.
+                // The server's own switch for the same trade: the commit returns before
+                // the log reaches the disk, and a crash of the server may lose it.
+                if (durability == Durability::Relaxed) connection.script("SET LOCAL synchronous_commit = off");
+                work(connection);
+            } catch (...) {
+                try {
+                    connection.script("ROLLBACK");
+                } catch (const std::exception&) {
+                    // The connection is gone, and the server rolled back with it.
+                }
+                throw;
             }
-            throw;
-        }
+            try {
+                connection.script("COMMIT");
+            } catch (const ConnectionLost& e) {
+                // Committed or not, nobody can tell: running it again could
+                // keep a save twice.
+                throw std::runtime_error(std::string(e.what()) + " during COMMIT; its outcome is unknown");
+            }
+        });
     }
 
 private:
+    // Once more on the same connection opened again, when the server dropped
+    // it before `work` was done. The first statement on a connection that sat
+    // idle through a restart is the usual one to find it gone.
+    static void twice_if_lost(PostgresConnection& connection, const std::function<void(Connection&)>& work) {
+        try {
+            work(connection);
+            return;
+        } catch (const ConnectionLost&) {
+            connection.reopen();
+        }
+        work(connection);
+    }
+
     struct Lease {
         explicit Lease(PostgresDatabase& db) : db(db) {
             std::unique_lock lock(db.mutex_);

@@ -127,6 +127,12 @@ std::string download_file_name(const std::string& id) {
     return name + ".zip";
 }
 
+// The key of the wrong passwords for an e-mail address from one client address,
+// or from all of them with "".
+std::string failures_key(const std::string& email, const std::string& address) {
+    return (address.empty() ? "account:" : "pair:" + address + "|") + email_key(email);
+}
+
 bool is_json_media_type(const std::string& content_type) {
     return ascii_lower(trim(content_type.substr(0, content_type.find(';')))) == "application/json";
 }
@@ -149,6 +155,63 @@ Json parse_bounded_json(const std::string& text, bool& too_deep) {
         false);
     if (too_deep) return Json(Json::value_t::discarded);
     return result;
+}
+
+std::optional<std::string_view> member_text(std::string_view text, std::string_view name) {
+    std::size_t i = 0;
+    const auto at = [&](char c) { return i < text.size() && text[i] == c; };
+    const auto skip_blanks = [&] {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+    };
+    const auto skip_string = [&] {
+        for (++i; i < text.size() && text[i] != '"'; ++i) {
+            if (text[i] == '\\') ++i;
+        }
+        i = std::min(i + 1, text.size());
+    };
+    const auto skip_value = [&] {
+        if (at('"')) return skip_string();
+        if (at('{') || at('[')) {
+            int depth = 0;
+            while (i < text.size()) {
+                const char c = text[i];
+                if (c == '"') {
+                    skip_string();
+                    continue;
+                }
+                ++i;
+                if (c == '{' || c == '[') ++depth;
+                if ((c == '}' || c == ']') && --depth == 0) return;
+            }
+            return;
+        }
+        while (i < text.size() && std::string_view(",}] \t\n\r").find(text[i]) == std::string_view::npos) ++i;
+    };
+    skip_blanks();
+    if (!at('{')) return std::nullopt;
+    ++i;
+    std::optional<std::string_view> found;
+    for (;;) {
+        skip_blanks();
+        if (!at('"')) return found;  // "}" of an empty object
+        const std::size_t key_start = i;
+        skip_string();
+        const std::string_view key = text.substr(key_start, i - key_start);
+        skip_blanks();
+        if (!at(':')) return std::nullopt;
+        ++i;
+        skip_blanks();
+        const std::size_t value_start = i;
+        skip_value();
+        // A key written with escapes is read the way the parser reads it.
+        const bool same = key.find('\\') == std::string_view::npos
+                              ? key.substr(1, key.size() - 2) == name
+                              : Json::parse(key, nullptr, false) == Json(std::string(name));
+        if (same) found = text.substr(value_start, i - value_start);
+        skip_blanks();
+        if (!at(',')) return found;
+        ++i;
+    }
 }
 
 struct Service::Call : std::enable_shared_from_this<Service::Call> {
@@ -181,12 +244,13 @@ Service::Service(ServiceConfig config, Store& store, PackLibrary& packs, std::os
       packs_(packs),
       log_(log),
       hash_pool_(std::max<std::size_t>(1, config_.hash_threads), config_.hash_queue),
-      work_pool_(std::max<std::size_t>(1, config_.work_threads), config_.work_queue) {
+      work_pool_(std::max<std::size_t>(1, config_.work_threads), config_.work_queue),
+      read_pool_(std::max<std::size_t>(1, config_.read_threads), config_.work_queue) {
     routes_ = {
-        {"/health", "GET", &Service::health},          {"/auth/register", "POST", &Service::auth_register},
+        {"/health", "GET", &Service::health, true},    {"/auth/register", "POST", &Service::auth_register},
         {"/auth/login", "POST", &Service::auth_login}, {"/auth/logout", "POST", &Service::auth_logout},
-        {"/save", "GET", &Service::save_get},          {"/save", "POST", &Service::save_post},
-        {"/packs", "GET", &Service::packs_list},       {"/download/pack", "GET", &Service::download_pack},
+        {"/save", "GET", &Service::save_get, true},    {"/save", "POST", &Service::save_post},
+        {"/packs", "GET", &Service::packs_list, true}, {"/download/pack", "GET", &Service::download_pack, true},
     };
 }
 
@@ -218,7 +282,11 @@ void Service::handle(Request req, std::function<void(Response)> done) {
     // Health and unknown addresses need no database: answered on the spot.
     const auto route = resolve_route(call->req);
     if (!route || *route == "/health") return run(call);
-    if (!work_pool_.try_submit([this, call] { run(call); })) {
+    const std::string method = call->req.method == "HEAD" ? "GET" : call->req.method;
+    const bool only_reads = std::any_of(routes_.begin(), routes_.end(), [&](const Route& r) {
+        return r.only_reads && r.path == *route && r.method == method;
+    });
+    if (!(only_reads ? read_pool_ : work_pool_).try_submit([this, call] { run(call); })) {
         reply_busy(call->res);
         call->done(std::move(call->res));
     }
@@ -240,6 +308,7 @@ void Service::run(const std::shared_ptr<Call>& call) {
 
 void Service::stop() {
     work_pool_.stop();
+    read_pool_.stop();
     hash_pool_.stop();
 }
 
@@ -293,16 +362,29 @@ void Service::on_hash_pool(Call& call, WorkPool::Slot slot, std::function<void(C
     }
 }
 
-WorkPool::Slot Service::admit_signin(Call& call, const std::string& email_key) {
+bool Service::signed_in_from_here(const std::string& email, const std::string& device_id, const std::string& address) {
+    const auto found = store_.find_account(email);
+    return found &&
+           store_.signed_in_from(found->account.id, device_id, address, now_seconds() - Store::kPlaceMemorySeconds);
+}
+
+WorkPool::Slot Service::admit_signin(Call& call, const std::string& email, const std::string& device_id) {
     const std::int64_t now = now_seconds();
     const auto refuse = [&call](std::int64_t wait) {
         call.res.headers.emplace_back("Retry-After", std::to_string(std::max<std::int64_t>(1, wait)));
         reply_error(call.res, 429, "Too many sign-in attempts. Try again later.");
         return WorkPool::Slot();
     };
-    if (!email_key.empty()) {
-        const auto account = store_.peek_throttle("account:" + email_key, now, kAccountWindow);
-        if (account.hits >= config_.failures_per_account) return refuse(account.window_start + kAccountWindow - now);
+    if (!email.empty()) {
+        const auto pair = store_.peek_throttle(failures_key(email, call.req.peer), now, kAccountWindow);
+        if (pair.hits >= config_.failures_per_account_and_address) {
+            return refuse(pair.window_start + kAccountWindow - now);
+        }
+        // Past this many, guessing strangers only slow down the ones who are new here.
+        const auto account = store_.peek_throttle(failures_key(email, ""), now, kAccountWindow);
+        if (account.hits >= config_.failures_per_account && !signed_in_from_here(email, device_id, call.req.peer)) {
+            return refuse(account.window_start + kAccountWindow - now);
+        }
     }
     const std::string address_key = "address:" + call.req.peer;
     const auto seen = store_.peek_throttle(address_key, now, kAddressWindow);
@@ -364,6 +446,7 @@ void Service::open_session(Call& call, const Account& account, const std::string
     session.account_id = account.id;
     session.device_id = device_id;
     session.device_name = device_name;
+    session.address = call.req.peer;
     session.created_at = now;
     session.expires_at = now + config_.session_ttl_seconds;
     store_.create_session(session, config_.sessions_per_account);
@@ -414,7 +497,7 @@ void Service::auth_register(Call& call) {
     }
     if (username.empty()) username = username_from_email(email);
     if (display_name.empty()) display_name = username;
-    auto slot = admit_signin(call, "");
+    auto slot = admit_signin(call, "", device_id);
     if (!slot) return;
 
     on_hash_pool(call, std::move(slot),
@@ -424,7 +507,7 @@ void Service::auth_register(Call& call) {
                          reply_error(c.res, 503, "The server is busy. Try again.");
                          return;
                      }
-                     NewAccount fresh{email, ascii_lower(email), username, display_name, birthdate, *hash};
+                     NewAccount fresh{email, email_key(email), username, display_name, birthdate, *hash};
                      const auto id = store_.create_account(fresh, now_seconds());
                      if (!id) {
                          reply_error(c.res, 409, "An account with this email already exists.");
@@ -450,15 +533,14 @@ void Service::auth_login(Call& call) {
         reply_error(call.res, 400, "Enter email and password.");
         return;
     }
-    const std::string email_key = ascii_lower(email);
-    auto slot = admit_signin(call, email_key);
+    auto slot = admit_signin(call, email, device_id);
     if (!slot) return;
     // Expired sessions and old throttle windows go now and then, not on every sign-in.
     const std::int64_t now = now_seconds();
     std::int64_t last = last_purge_.load();
     if (now - last >= 60 && last_purge_.compare_exchange_strong(last, now)) store_.purge_expired_sessions(now);
-    on_hash_pool(call, std::move(slot), [this, email_key, password, device_id, device_name](Call& c) {
-        const auto found = store_.find_account_by_email_key(email_key);
+    on_hash_pool(call, std::move(slot), [this, email, password, device_id, device_name](Call& c) {
+        const auto found = store_.find_account(email);
         bool good = false;
         if (!found) {
             // Spend the same work as for a real account, so timing does not tell
@@ -469,13 +551,16 @@ void Service::auth_login(Call& call) {
         } else {
             good = verify_password(found->password_hash, password);
         }
-        const std::string key = "account:" + email_key;
+        const std::string pair = failures_key(email, c.req.peer);
         if (!good) {
-            store_.hit_throttle(key, now_seconds(), kAccountWindow);
+            store_.hit_throttle(pair, now_seconds(), kAccountWindow);
+            store_.hit_throttle(failures_key(email, ""), now_seconds(), kAccountWindow);
             reply_error(c.res, 401, "Wrong email or password.");
             return;
         }
-        store_.clear_throttle(key);
+        // The count of all addresses stays: the owner signing in must not
+        // give the guessers a fresh allowance.
+        store_.clear_throttle(pair);
         if (crypto_pwhash_str_needs_rehash(found->password_hash.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                                            crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
             if (const auto fresh = hash_password(password)) store_.update_password_hash(found->account.id, *fresh);
@@ -526,14 +611,17 @@ void Service::save_get(Call& call) {
         reply_error(call.res, 404, "This server keeps no saves for that game.");
         return;
     }
-    Json answer{{"ok", true}, {"app_slug", app}, {"save", nullptr}, {"updated_at", nullptr}};
+    // The save goes out in the very bytes it came in; only a stored text that
+    // is no JSON object (never written by this service) reads as none.
+    std::string save = "null";
+    Json updated_at = nullptr;
     if (const auto stored = store_.load_save(account->id, app)) {
-        bool too_deep = false;
-        answer["save"] = parse_bounded_json(stored->json, too_deep);
-        if (answer["save"].is_discarded()) answer["save"] = nullptr;
-        answer["updated_at"] = iso_utc(stored->updated_at);
+        if (!stored->json.empty() && stored->json.front() == '{' && Json::accept(stored->json)) save = stored->json;
+        updated_at = iso_utc(stored->updated_at);
     }
-    reply(call.res, 200, answer);
+    reply(call.res, 200, Json{{"ok", true}, {"app_slug", app}});
+    call.res.body.pop_back();
+    call.res.body += ",\"save\":" + save + ",\"updated_at\":" + updated_at.dump() + "}";
 }
 
 void Service::save_post(Call& call) {
@@ -556,10 +644,11 @@ void Service::save_post(Call& call) {
         reply_error(call.res, 400, "The save must be a JSON object.");
         return;
     }
-    // ordered_json keeps the members in the order posted, and integers stay
-    // integers, so the save comes back as it was sent.
+    // The save's own text is kept, so members, repeats and numbers come back
+    // byte for byte, as no parse and dump could give them.
+    const auto text = member_text(call.req.body, "save");
     const std::int64_t now = now_seconds();
-    store_.store_save(account->id, app->get<std::string>(), save->dump(), now);
+    store_.store_save(account->id, app->get<std::string>(), text ? std::string(*text) : save->dump(), now);
     reply(call.res, 200, Json{{"ok", true}, {"app_slug", *app}, {"updated_at", iso_utc(now)}});
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "http_types.h"
@@ -23,18 +24,25 @@ struct ServiceConfig {
     bool query_routes_only = false;
     std::int64_t session_ttl_seconds = 30LL * 24 * 3600;
     // A long-time player's save is about 1.5 MiB; the account routes need little.
-    std::uint64_t save_body_limit = 16 * 1024 * 1024;
+    std::uint64_t save_body_limit = Store::kSaveBytesLimit;
     std::uint64_t small_body_limit = 16 * 1024;
-    // Threads for the routes that wait on the database: enough that reads go on
-    // while writes wait for their commit.
+    // Threads for the routes that wait on the database and may write: enough
+    // that the writes of one disk sync are many ...
     std::size_t work_threads = 16;
+    // ... and for those that only read, so that a read never waits for a
+    // thread that a save waiting for the disk holds.
+    std::size_t read_threads = 4;
     std::size_t work_queue = 4096;
     std::size_t hash_threads = 2;
     std::size_t hash_queue = 32;
     // Sign-in and registration attempts from one address in a minute.
     std::int64_t signins_per_address_per_minute = 30;
-    // Wrong passwords for one account in a quarter of an hour.
-    std::int64_t failures_per_account = 10;
+    // Wrong passwords for one account from one address in a quarter of an hour ...
+    std::int64_t failures_per_account_and_address = 10;
+    // ... and from everywhere together, past which only the devices and
+    // addresses that signed in to it before may still try: strangers' guesses
+    // never lock the owner out.
+    std::int64_t failures_per_account = 100;
     std::size_t sessions_per_account = 20;
     std::string version;
 };
@@ -42,6 +50,11 @@ struct ServiceConfig {
 // JSON text parsed with a depth limit; discarded when it is not JSON, and then
 // `too_deep` tells whether its depth was the reason.
 nlohmann::ordered_json parse_bounded_json(const std::string& text, bool& too_deep);
+
+// The text of the last member of this name at the top of a JSON object (the
+// one a parser keeps), as it stands in `object_text`; nullopt when there is
+// none. `object_text` must be JSON that parsed.
+std::optional<std::string_view> member_text(std::string_view object_text, std::string_view name);
 
 // The HTTP face of the service: resolves both URL forms to one route table,
 // answers with compact JSON, and writes one log line per request.
@@ -68,6 +81,7 @@ private:
         std::string path;
         std::string method;
         Handler handler;
+        bool only_reads = false;  // never writes to the database
     };
 
     void dispatch(Call& call);
@@ -76,8 +90,11 @@ private:
     void on_hash_pool(Call& call, WorkPool::Slot slot, std::function<void(Call&)> work);
     // A place on the hashing pool for a sign-in or registration, counted
     // against its address; empty (429 or 503 answered) when sign-ins from this
-    // address or to this account come too fast, or the pool is full.
-    WorkPool::Slot admit_signin(Call& call, const std::string& email_key);
+    // address or to this account come too fast, or the pool is full. `email`
+    // is the address typed for a sign-in, "" for a registration.
+    WorkPool::Slot admit_signin(Call& call, const std::string& email, const std::string& device_id);
+    // The account of this e-mail signed in from this device or address lately.
+    bool signed_in_from_here(const std::string& email, const std::string& device_id, const std::string& address);
 
     void health(Call& call);
     void auth_register(Call& call);
@@ -110,7 +127,8 @@ private:
     std::string dummy_hash_;
     // Each argon2id hash takes 64 MiB; the pool's size bounds what a burst of sign-ins can take.
     WorkPool hash_pool_;
-    WorkPool work_pool_;
+    WorkPool work_pool_;  // the routes that may write
+    WorkPool read_pool_;  // the routes that only read
 };
 
 }  // namespace quillbay

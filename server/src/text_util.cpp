@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <stdexcept>
 
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
@@ -53,7 +56,7 @@ std::string lower_each_character(std::string_view text) {
             std::int32_t n = 0;
             UBool bad = false;
             U8_APPEND(encoded, n, 4, l, bad);
-            out.append(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(n));
+            if (!bad) out.append(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(n));
         }
     }
     return out;
@@ -113,6 +116,24 @@ std::string ascii_lower(std::string_view text) {
     for (char& c : out) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
+    return out;
+}
+
+std::string email_key(std::string_view email) {
+    if (!utf8_length(email)) return std::string(email);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) throw std::runtime_error(std::string("ICU has no NFC: ") + u_errorName(status));
+    const auto text =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(email.data(), static_cast<std::int32_t>(email.size())));
+    icu::UnicodeString key = nfc->normalize(text, status);
+    key.foldCase(U_FOLD_CASE_DEFAULT);
+    key = nfc->normalize(key, status);
+    if (U_FAILURE(status) || key.isBogus()) {
+        throw std::runtime_error(std::string("cannot normalise an e-mail address: ") + u_errorName(status));
+    }
+    std::string out;
+    key.toUTF8String(out);
     return out;
 }
 

@@ -21,6 +21,14 @@ bool is_unsafe_pack_id(std::string_view id);
 std::string trim(std::string_view text);
 std::string ascii_lower(std::string_view text);
 
+// The key an e-mail address is found by, so that spellings people take for one
+// address find one account: the address in NFC, fully case folded (É and é, ß
+// and ss, Σ, σ and ς alike), then in NFC again, since folding can undo the
+// composition. Compatibility forms stay apart: a full-width Ｆ is not an F.
+// Bytes that are not UTF-8 are their own key. Throws std::runtime_error when
+// ICU cannot normalise at all.
+std::string email_key(std::string_view email);
+
 // Number of code points in UTF-8 text; nullopt when the bytes are not valid UTF-8.
 std::optional<std::size_t> utf8_length(std::string_view text);
 

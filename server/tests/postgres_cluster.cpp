@@ -179,11 +179,27 @@ bool PostgresCluster::start(const fs::path& bindir, std::string& error) {
             return false;
         }
     }
-    output.clear();
-    if (run(joined(user, {(bindir / "pg_ctl").string(), "-D", data, "-l", (dir_ / "server.log").string(), "-w", "-t",
-                          "60", "start"}),
-            dir_, output) != 0) {
-        error = "pg_ctl start failed: " + output + read_file(dir_ / "server.log");
+    bindir_ = bindir;
+    return control("start", error);
+}
+
+bool PostgresCluster::restart(std::string& error) { return control("restart", error); }
+
+bool PostgresCluster::control(const std::string& action, std::string& error) {
+    std::string output;
+    std::vector<std::string> command = {(bindir_ / "pg_ctl").string(),
+                                        "-D",
+                                        (dir_ / "data").string(),
+                                        "-l",
+                                        (dir_ / "server.log").string(),
+                                        "-w",
+                                        "-t",
+                                        "60",
+                                        action};
+    // "fast": sessions are ended at once, as an operator's restart ends them.
+    if (action == "restart") command.insert(command.end() - 1, {"-m", "fast"});
+    if (run(joined(as_server_user(), command), dir_, output) != 0) {
+        error = "pg_ctl " + action + " failed: " + output + read_file(dir_ / "server.log");
         return false;
     }
     return true;

@@ -24,6 +24,10 @@ public:
     // A new empty database, as a libpq URI.
     std::string create_database(std::string& error);
 
+    // Stops the server (ending every connection to it) and starts it again;
+    // false with the reason when it did not come back.
+    bool restart(std::string& error);
+
     ~PostgresCluster();
     PostgresCluster(const PostgresCluster&) = delete;
     PostgresCluster& operator=(const PostgresCluster&) = delete;
@@ -31,9 +35,12 @@ public:
 private:
     PostgresCluster() = default;
     bool start(const std::filesystem::path& bindir, std::string& error);
+    // pg_ctl start or restart on the cluster's data directory.
+    bool control(const std::string& action, std::string& error);
     std::string uri(const std::string& database) const;
 
     std::filesystem::path dir_;
+    std::filesystem::path bindir_;
     pid_t watchdog_ = -1;
     int watchdog_fd_ = -1;
     int databases_ = 0;

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -15,6 +17,7 @@
 #include "postgres_cluster.h"
 #include "store.h"
 #include "test_support.h"
+#include "text_util.h"
 
 namespace qbtest {
 namespace {
@@ -72,11 +75,17 @@ protected:
 
     Api api(UrlForm form = UrlForm::Clean) const { return Api(server_->url(), form, ca_cert_); }
 
+    // A connection of our own to this test's database (made when missing).
+    std::unique_ptr<quillbay::Database> open_database() const {
+        if (!database_.empty()) return quillbay::open_postgres(database_, 1);
+        fs::create_directories(dir_.path() / "data");
+        return quillbay::open_sqlite((dir_.path() / "data" / "quillbay.sqlite3").string(), 1);
+    }
+
     // The first value of a query on the service's database, as text.
     std::string query_one(const std::string& sql) const {
         std::string value;
-        auto db = database_.empty() ? quillbay::open_sqlite((dir_.path() / "data" / "quillbay.sqlite3").string(), 1)
-                                    : quillbay::open_postgres(database_, 1);
+        auto db = open_database();
         db->read([&](quillbay::Connection& c) {
             const auto result = c.run(sql);
             if (!result.rows.empty()) value = result.text(0, 0);
@@ -436,7 +445,81 @@ TEST_P(AccountTest, ProtectedRoutesAnswer401WithoutAValidToken) {
     EXPECT_EQ(client.get("/save?app_slug=nookery", token).status, 200);
 }
 
+// Wrong passwords count per account and address. Past the limit of all
+// addresses together, only devices and addresses that signed in before may
+// try; so strangers guessing never lock the owner out.
+TEST_F(ServerTest, StrangersGuessingNeverLockTheOwnerOut) {
+    start({"--trusted-proxy", "127.0.0.1", "--signin-limit", "1000"});
+    const Api client = api();
+    auto sign_in = [&](const std::string& address, const std::string& password, const std::string& device) {
+        const json body = {{"email", "owner@example.com"}, {"password", password}, {"device_id", device}};
+        return client.send("POST", "/auth/login", body.dump(), "", {{"X-Forwarded-For", address}}).status;
+    };
+    const Answer registered =
+        client.send("POST", "/auth/register",
+                    json{{"email", "owner@example.com"}, {"password", kPassword}, {"device_id", "desk"}}.dump(), "",
+                    {{"X-Forwarded-For", "10.0.0.1"}});
+    ASSERT_EQ(registered.status, 200) << registered.body;
+    ASSERT_EQ(sign_in("10.0.0.2", kPassword, "laptop"), 200);
+
+    // Ten addresses guess ten times each: a hundred wrong passwords in all.
+    std::vector<std::thread> guessers;
+    std::atomic<int> wrong{0};
+    for (int g = 0; g < 10; ++g) {
+        guessers.emplace_back([&, g] {
+            for (int i = 0; i < 10; ++i) {
+                if (sign_in("10.1.0." + std::to_string(g), "guess " + std::to_string(i), "") == 401) ++wrong;
+            }
+        });
+    }
+    for (auto& t : guessers) t.join();
+    ASSERT_EQ(wrong.load(), 100);
+
+    struct Case {
+        const char* who;
+        const char* address;
+        const char* device;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"a guesser, now with the right password", "10.1.0.3", "", 429},
+        {"a stranger from a new address", "10.2.0.1", "", 429},
+        {"a stranger naming a device that never signed in", "10.2.0.2", "phone", 429},
+        {"the owner at the address it registered from", "10.0.0.1", "", 200},
+        {"the owner's laptop from a new address", "10.3.0.1", "laptop", 200},
+        {"the owner's desk from another new address", "10.3.0.2", "desk", 200},
+        {"the owner at the address it signed in from", "10.0.0.2", "", 200},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sign_in(c.address, kPassword, c.device), c.status) << c.who;
+    }
+    // The owner at a known address still has only ten tries of its own.
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(sign_in("10.0.0.1", "typo", ""), 401);
+    EXPECT_EQ(sign_in("10.0.0.1", kPassword, ""), 429);
+    EXPECT_EQ(sign_in("10.3.0.1", kPassword, "laptop"), 200);
+}
+
 class StorageTest : public OnEachStorage<ServerTest> {};
+
+// Each pair is one address to a person: the second spelling finds the account
+// the first made, and cannot make another. Full-width letters are not ASCII.
+TEST_P(StorageTest, EmailSpellingsOfOneAddressFindOneAccount) {
+    start({"--signin-limit", "1000"});  // three sign-ins and registrations a pair
+    const Api client = api();
+    for (const auto& pair : email_spellings()) {
+        SCOPED_TRACE(std::string(pair.first) + " / " + pair.second);
+        client.register_account(pair.first, kPassword, "");
+        const Answer login = client.post("/auth/login", {{"email", pair.second}, {"password", kPassword}});
+        if (pair.same) {
+            ASSERT_EQ(login.status, 200) << login.body;
+            EXPECT_EQ(login.json["user"]["email"], pair.first) << "the address as registered";
+            expect_failure(client.post("/auth/register", {{"email", pair.second}, {"password", kPassword}}), 409);
+        } else {
+            expect_failure(login, 401);
+            EXPECT_EQ(client.post("/auth/register", {{"email", pair.second}, {"password", kPassword}}).status, 200);
+        }
+    }
+}
 
 TEST_P(StorageTest, ExpiredSessionAnswers401) {
     // Long enough that a loaded machine still asks within it, right after the sign-up.
@@ -484,6 +567,92 @@ TEST_P(SaveTest, SaveComesBackExactlyAsPosted) {
     // A second post replaces the first.
     ASSERT_EQ(client.post("/save", {{"app_slug", "nookery"}, {"save", {{"level", 3}}}}, token).status, 200);
     EXPECT_EQ(client.get("/save?app_slug=nookery", token).json["save"], (json{{"level", 3}}));
+}
+
+// The saves as they come out, byte for byte: numbers no double holds, number
+// forms, repeated members, member order, blanks and escapes.
+TEST_P(SaveTest, SavesComeBackByteForByte) {
+    const Api client = api();
+    const std::string token = client.register_account("bytes@example.com", kPassword, "");
+    const std::vector<std::string> saves = {
+        R"({"a":1e5,"b":1E+2,"c":-0.0,"d":1.0,"e":100000.0})",
+        R"({"two_to_the_64":18446744073709551616,"more":123456789012345678901234567890,"neg":-9223372036854775809})",
+        R"({"current_level":3,"current_level":7,"level":7})",
+        R"({"z":1,"a":2,"m":{"y":[],"b":{}}})",
+        "{ \"spaced\" :\t[ 1 , 2 ]\r\n, \"x\" : null }",
+        R"({"escaped":"\u00e9\ud83c\udf5e\/\"","plain":"é🍞"})",
+        R"({"doubles":[0.1,0.30000000000000004,2.2250738585072014e-308,1.7976931348623157e308,5e-324,0.1e1]})",
+    };
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save);
+        ASSERT_EQ(client.send("POST", "/save", R"({"app_slug":"nookery","save":)" + save + "}", token).status, 200);
+        const Answer answer = client.get("/save?app_slug=nookery", token);
+        ASSERT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body.rfind(R"({"ok":true,"app_slug":"nookery","save":)" + save + R"(,"updated_at":")", 0), 0u)
+            << answer.body;
+        EXPECT_TRUE(answer.json.is_object()) << "the answer stays one JSON object";
+    }
+    // Of two "save" members the parser keeps the last, and so does the store;
+    // a key with escapes is the same key.
+    for (const std::string& body : {std::string(R"({"save":{"first":1},"app_slug":"nookery","save":{"last":2}})"),
+                                    std::string(R"({"app_slug":"nookery","s\u0061ve":{"last":2}})")}) {
+        ASSERT_EQ(client.send("POST", "/save", body, token).status, 200) << body;
+        EXPECT_NE(client.get("/save?app_slug=nookery", token).body.find(R"("save":{"last":2},)"), std::string::npos);
+    }
+}
+
+class HistoryTest : public OnEachStorage<ServerTest> {};
+
+// Newest first, a save stays while it is among the last ten and it and the
+// newer ones fit the budget; the latest stays whatever its size.
+TEST_P(HistoryTest, OldestSavesGoFirstToFitTheBudget) {
+    constexpr std::int64_t kBudget = 1000;
+    quillbay::Store store(open_database(), kBudget);
+    struct Case {
+        const char* why;
+        std::vector<std::size_t> posted;  // sizes, oldest first
+        std::vector<std::size_t> kept;    // sizes, newest first
+    };
+    const std::vector<Case> cases = {
+        {"four of 300: the oldest goes", {300, 300, 300, 300}, {300, 300, 300}},
+        {"exactly the budget", {900, 50, 50}, {50, 50, 900}},
+        {"a large one pushes out all before it", {100, 200, 900}, {900}},
+        {"a small one after a large one", {900, 200}, {200}},
+        {"one over the budget alone stays", {1500}, {1500}},
+        {"twelve small ones: ten stay", std::vector<std::size_t>(12, 20), std::vector<std::size_t>(10, 20)},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::string email = "history" + std::to_string(n++) + "@example.com";
+        const auto id = store.create_account({email, email, "h", "h", "", "$argon2id$x"}, 0);
+        ASSERT_TRUE(id);
+        for (std::size_t size : c.posted) {
+            store.store_save(*id, "nookery", R"({"f":")" + std::string(size - 8, 'x') + R"("})", 1);
+        }
+        std::vector<std::size_t> kept;
+        for (const auto& save : store.list_saves(*id, "nookery")) kept.push_back(save.json.size());
+        EXPECT_EQ(kept, c.kept);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Storages, HistoryTest, kStorages, kStorageName);
+
+// The kept saves of a player fit four of the largest saves; the oldest go.
+TEST_P(SaveTest, HistoryFitsItsBudgetOfBytes) {
+    const Api client = api();
+    const std::string token = client.register_account("hoard@example.com", kPassword, "");
+    const std::string big(15 * 1024 * 1024, 'x');
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(client.post("/save", {{"app_slug", "nookery"}, {"save", {{"n", i}, {"blob", big}}}}, token).status,
+                  200);
+    }
+    EXPECT_EQ(query_one("SELECT COUNT(*) FROM save_versions"), "4");
+    EXPECT_LE(std::stoll(query_one("SELECT SUM(bytes) FROM save_versions")), quillbay::Store::kHistoryBytes);
+    EXPECT_EQ(client.get("/save?app_slug=nookery", token).json["save"]["n"], 4) << "the latest is served";
+    // A small save finds room beside them.
+    ASSERT_EQ(client.post("/save", {{"app_slug", "nookery"}, {"save", {{"n", 5}}}}, token).status, 200);
+    EXPECT_EQ(query_one("SELECT COUNT(*) FROM save_versions"), "5");
 }
 
 TEST_P(SaveTest, SavesBelongToOneAccountAndOneApp) {
@@ -659,6 +828,56 @@ TEST_P(SavesCommandTest, AcknowledgedSavesSurviveTheServiceBeingKilledUnderLoad)
 
 INSTANTIATE_TEST_SUITE_P(Storages, SavesCommandTest, kStorages, kStorageName);
 
+// ---- A slow disk -------------------------------------------------------------
+
+// While saves wait for a disk sync that takes seconds (the slow-sync build of
+// the service), a read of a save still answers at once: it needs neither the
+// writer nor a thread that a waiting save holds.
+TEST_F(ServerTest, ReadsAnswerWhileSavesWaitForASlowDisk) {
+    const fs::path delay = dir_.path() / "sync-delay-ms";
+    std::vector<std::string> args{"--port", "0", "--packs", sample_packs().string()};
+    const auto storage = storage_args();
+    args.insert(args.end(), storage.begin(), storage.end());
+    std::string error;
+    server_ = ServerProcess::start_build(QUILLBAY_SLOW_SYNC_SERVER_BIN, {{"QUILLBAY_TEST_SYNC_DELAY_FILE", delay}},
+                                         args, dir_.path(), error);
+    ASSERT_TRUE(server_) << error;
+    const Api client = api();
+    const std::string reader = client.register_account("reader@example.com", kPassword, "");
+    const std::string writer = client.register_account("writer@example.com", kPassword, "");
+    ASSERT_EQ(client.post("/save", {{"app_slug", "nookery"}, {"save", progress_save(4)}}, reader).status, 200);
+
+    constexpr int kSyncMs = 2000;
+    write_file(delay, std::to_string(kSyncMs));
+    // More saves at once than the service has threads for the routes that write.
+    constexpr int kWriters = 40;
+    std::atomic<int> saved{0};
+    std::vector<std::thread> writers;
+    for (int i = 0; i < kWriters; ++i) {
+        writers.emplace_back([&, i] {
+            if (client.post("/save", {{"app_slug", "nookery"}, {"save", progress_save(10 + i)}}, writer).status ==
+                200) {
+                ++saved;
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 0; i < 3; ++i) {
+        const auto begin = std::chrono::steady_clock::now();
+        const Answer answer = client.get("/save?app_slug=nookery", reader);
+        const auto waited = std::chrono::steady_clock::now() - begin;
+        ASSERT_EQ(answer.status, 200) << answer.body;
+        EXPECT_EQ(answer.json["save"], progress_save(4));
+        EXPECT_LT(waited, std::chrono::milliseconds(kSyncMs / 2)) << "read " << i << " waited for the disk";
+        if (i == 0) {
+            EXPECT_EQ(saved.load(), 0) << "the read came after the saves, not beside them";
+        }
+    }
+    write_file(delay, "0");
+    for (auto& t : writers) t.join();
+    EXPECT_EQ(saved.load(), kWriters);
+}
+
 // Two instances of the service on one PostgreSQL database, as behind a load balancer.
 class TwoInstancesTest : public ServerTest {
 protected:
@@ -720,6 +939,96 @@ TEST_F(TwoInstancesTest, WrongPasswordsCountOnEveryInstance) {
     expect_failure(two.post("/auth/login", {{"email", "guarded@example.com"}, {"password", kPassword}}), 429);
 }
 
+// ---- A PostgreSQL server that restarts ------------------------------------
+
+class PostgresRestartTest : public ServerTest {
+protected:
+    Storage storage() const override { return Storage::Postgres; }
+};
+
+// Every connection the service holds is cut by the restart; the next request
+// on each opens it again and is answered as if nothing had happened.
+TEST_F(PostgresRestartTest, RequestsAfterARestartAreAnswered) {
+    start();
+    const Api client = api();
+    const std::string token = client.register_account("restart@example.com", kPassword, "");
+    ASSERT_EQ(client.post("/save", {{"app_slug", "nookery"}, {"save", progress_save(1)}}, token).status, 200);
+    std::string error;
+    ASSERT_TRUE(cluster_->restart(error)) << error;
+
+    const Answer read = client.get("/save?app_slug=nookery", token);
+    EXPECT_EQ(read.status, 200) << read.body;
+    EXPECT_EQ(read.json["save"], progress_save(1));
+    EXPECT_EQ(client.post("/save", {{"app_slug", "nookery"}, {"save", progress_save(2)}}, token).status, 200);
+    EXPECT_EQ(client.post("/auth/login", {{"email", "restart@example.com"}, {"password", kPassword}}).status, 200);
+    EXPECT_EQ(client.get("/packs?app=nookery", token).status, 200);
+    EXPECT_EQ(client.post("/auth/login", {{"email", "restart@example.com"}, {"password", "wrong"}}).status, 401);
+    EXPECT_EQ(query_one("SELECT COUNT(*) FROM save_versions"), "2") << "each save kept once";
+    EXPECT_EQ(server_->log().find(" 500 "), std::string::npos) << server_->log();
+}
+
+// What runs again after a lost connection: reads, and transactions that never
+// reached their COMMIT; never a COMMIT whose outcome nobody knows.
+TEST_F(PostgresRestartTest, OnlyWorkThatCannotHaveCommittedRunsAgain) {
+    auto db = quillbay::open_postgres(database_, 1);
+    db->write(quillbay::Durability::Synced, [](quillbay::Connection& c) {
+        c.script(R"sql(
+CREATE TABLE kept (v TEXT NOT NULL);
+CREATE FUNCTION end_at_commit() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN PERFORM pg_terminate_backend(pg_backend_pid()); PERFORM pg_sleep(5); RETURN NULL; END $$;
+CREATE CONSTRAINT TRIGGER kept_end_at_commit AFTER INSERT ON kept DEFERRABLE INITIALLY DEFERRED
+  FOR EACH ROW WHEN (NEW.v = 'at commit') EXECUTE FUNCTION end_at_commit();
+)sql");
+    });
+    // The server ends this connection in the middle of the statement.
+    const std::string cut = "SELECT pg_terminate_backend(pg_backend_pid()), pg_sleep(5)";
+    struct Case {
+        const char* why;
+        bool write;
+        std::function<void(quillbay::Connection&, int attempt)> work;
+        int attempts;
+        bool fails;
+    };
+    const std::vector<Case> cases = {
+        {"a read cut once", false,
+         [&](quillbay::Connection& c, int attempt) {
+             if (attempt == 0) c.run(cut);
+             c.run("SELECT COUNT(*) FROM kept");
+         },
+         2, false},
+        {"a write cut before its COMMIT", true,
+         [&](quillbay::Connection& c, int attempt) {
+             c.run("INSERT INTO kept (v) VALUES ('once')");
+             if (attempt == 0) c.run(cut);
+         },
+         2, false},
+        {"a write cut twice", true, [&](quillbay::Connection& c, int) { c.run(cut); }, 2, true},
+        {"a write cut during its COMMIT", true,
+         [](quillbay::Connection& c, int) { c.run("INSERT INTO kept (v) VALUES ('at commit')"); }, 1, true},
+        {"a write the database refuses", true,
+         [](quillbay::Connection& c, int) { c.run("INSERT INTO kept (v) VALUES (NULL)"); }, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        int attempts = 0;
+        const auto work = [&](quillbay::Connection& connection) { c.work(connection, attempts++); };
+        bool failed = false;
+        try {
+            if (c.write) {
+                db->write(quillbay::Durability::Synced, work);
+            } else {
+                db->read(work);
+            }
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        EXPECT_EQ(attempts, c.attempts);
+        EXPECT_EQ(failed, c.fails);
+    }
+    EXPECT_EQ(query_one("SELECT COUNT(*) FROM kept WHERE v = 'once'"), "1");
+    EXPECT_EQ(query_one("SELECT COUNT(*) FROM kept WHERE v = 'at commit'"), "0");
+}
+
 // A database of the days before the schema's steps were counted.
 TEST_F(ServerTest, AnUncountedSqliteDatabaseIsBroughtUpToDate) {
     const fs::path file = dir_.path() / "data" / "quillbay.sqlite3";
@@ -764,6 +1073,71 @@ INSERT INTO accounts VALUES (1, 'old@example.com', 'old@example.com', 'old', 'Ol
     EXPECT_EQ(api().get("/save?app_slug=nookery", token).json["save"], progress_save(41));
     EXPECT_EQ(query_one("SELECT COUNT(*) FROM schema_version"), std::to_string(quillbay::Store::schema_version()));
 }
+
+// Accounts made when keys were the address with A to Z lowered. Where two
+// now share a key, the older keeps it and the younger is still found by the
+// spellings that found it before: every spelling that reached an account
+// still reaches it, and new spellings reach the older one.
+class OldKeysTest : public OnEachStorage<ServerTest> {};
+
+TEST_P(OldKeysTest, AccountsOfTheOldKeysAllGoOnSigningIn) {
+    ASSERT_EQ(sodium_init() >= 0, true);
+    char hash[crypto_pwhash_STRBYTES];
+    ASSERT_EQ(crypto_pwhash_str(hash, kPassword, std::strlen(kPassword), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                crypto_pwhash_MEMLIMIT_INTERACTIVE),
+              0);
+    const std::vector<std::string> old_accounts = {"Élodie@example.com", "élodie@example.com", "STRASSE@example.com",
+                                                   "straße@example.com", "ÖZGE@example.com"};
+    {
+        auto db = open_database();
+        quillbay::Store::upgrade(*db, 2);
+        db->write(quillbay::Durability::Synced, [&](quillbay::Connection& c) {
+            for (const auto& email : old_accounts) {
+                c.run(
+                    "INSERT INTO accounts (email, email_key, username, display_name, birthdate, password_hash, "
+                    "created_at) VALUES ($1, $2, 'old', 'Old', '', $3, 0)",
+                    {email, quillbay::ascii_lower(email), std::string(hash)});
+            }
+        });
+    }
+    start();
+    struct Case {
+        const char* typed;
+        const char* account;
+    };
+    const std::vector<Case> cases = {
+        {"Élodie@example.com", "Élodie@example.com"},
+        {"ÉLODIE@EXAMPLE.COM", "Élodie@example.com"},
+        {"élodie@example.com", "élodie@example.com"},
+        {"éLODIE@EXAMPLE.COM", "élodie@example.com"},
+        {"E\xCC\x81lodie@example.com", "Élodie@example.com"},  // a spelling no old key had
+        {"STRASSE@example.com", "STRASSE@example.com"},
+        {"strasse@example.com", "STRASSE@example.com"},
+        {"straße@example.com", "straße@example.com"},
+        {"STRAßE@EXAMPLE.COM", "straße@example.com"},
+        {"özge@example.com", "ÖZGE@example.com"},
+        {"ÖZGE@example.com", "ÖZGE@example.com"},
+    };
+    const Api client = api();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const Answer login = client.post("/auth/login", {{"email", c.typed}, {"password", kPassword}});
+        ASSERT_EQ(login.status, 200) << login.body;
+        EXPECT_EQ(login.json["user"]["email"], c.account);
+    }
+    for (const char* taken : {"ÉLODIE@example.com", "straße@EXAMPLE.com", "özge@example.com"}) {
+        expect_failure(client.post("/auth/register", {{"email", taken}, {"password", kPassword}}), 409);
+    }
+    EXPECT_EQ(query_one("SELECT COUNT(*) FROM accounts WHERE legacy_key IS NOT NULL"), "2");
+    // A second start changes nothing.
+    ASSERT_EQ(server_->stop(SIGTERM), 0);
+    start();
+    EXPECT_EQ(
+        api().post("/auth/login", {{"email", "éLODIE@example.com"}, {"password", kPassword}}).json["user"]["email"],
+        "élodie@example.com");
+}
+
+INSTANTIATE_TEST_SUITE_P(Storages, OldKeysTest, kStorages, kStorageName);
 
 TEST_F(ServerTest, ADatabaseOfANewerServiceIsNotTouched) {
     const fs::path file = dir_.path() / "data" / "quillbay.sqlite3";

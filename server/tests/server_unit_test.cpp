@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -225,6 +226,59 @@ TEST(Email, PlainShapeCheck) {
     }
     EXPECT_EQ(username_from_email("ann.lee-smith@example.com"), "ann_lee_smith");
     EXPECT_EQ(username_from_email("no-at.sign"), "no_at_sign");
+}
+
+// Spellings people take for one address find one account; letters that only
+// look alike to a compatibility mapping stay apart.
+TEST(EmailKey, FoldsCaseAndCompositionButNotCompatibilityForms) {
+    for (const auto& pair : qbtest::email_spellings()) {
+        EXPECT_EQ(email_key(pair.first) == email_key(pair.second), pair.same) << pair.first << " / " << pair.second;
+    }
+    // The key is its own key.
+    for (const auto& pair : qbtest::email_spellings()) {
+        const std::string key = email_key(pair.first);
+        EXPECT_EQ(email_key(key), key) << pair.first;
+        EXPECT_TRUE(utf8_length(key).has_value()) << pair.first;
+    }
+    EXPECT_EQ(email_key("ANN@EXAMPLE.COM"), "ann@example.com");
+    EXPECT_EQ(email_key("STRASSE@example.com"), "strasse@example.com");
+    const std::string not_utf8 = "a\xff@example.com";
+    EXPECT_EQ(email_key(not_utf8), not_utf8) << "bytes that are not UTF-8 are their own key";
+}
+
+// The text of the save member as the client sent it, found where the parser
+// finds the member.
+TEST(MemberText, GivesTheLastTopLevelMemberAsWritten) {
+    struct Case {
+        std::string body;
+        std::optional<std::string> save;
+    };
+    const std::vector<Case> cases = {
+        {R"({"app_slug":"nookery","save":{"a":1e5,"b":18446744073709551616}})",
+         R"({"a":1e5,"b":18446744073709551616})"},
+        {R"({"save":{"x":1},"app_slug":"n","save":{"y":[2, 3]}})", R"({"y":[2, 3]})"},
+        {"{ \"save\" :\t{ \"a\" : \"}\\\"{\" , \"b\":[ {}, [] ] }\r\n}", R"({ "a" : "}\"{" , "b":[ {}, [] ] })"},
+        {R"({"s\u0061ve":{"k":"escaped key"}})", R"({"k":"escaped key"})"},
+        {R"({"nested":{"save":{"no":1}},"save":{"yes":1}})", R"({"yes":1})"},
+        {R"({"nested":{"save":{"no":1}}})", std::nullopt},
+        {R"({"save\\":{"other":1}})", std::nullopt},
+        {R"({"save":"text","z":null})", R"("text")"},
+        {R"({"save":-0.5e-3})", "-0.5e-3"},
+        {R"({"save":true})", "true"},
+        {R"({})", std::nullopt},
+        {R"([{"save":{}}])", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const auto found = member_text(c.body, "save");
+        ASSERT_EQ(found.has_value(), c.save.has_value());
+        if (!found) continue;
+        EXPECT_EQ(std::string(*found), *c.save);
+        // The very member the parser keeps.
+        bool too_deep = false;
+        const auto parsed = parse_bounded_json(c.body, too_deep);
+        EXPECT_EQ(nlohmann::ordered_json::parse(*found), parsed["save"]);
+    }
 }
 
 TEST(LogSafePath, HidesTokenLikeRunsAndControlCharacters) {

@@ -36,12 +36,18 @@ std::vector<char*> argv_of(std::vector<std::string>& args) {
     return argv;
 }
 
-// Forks and execs the server with stdout on a pipe and stderr in a file.
+// Forks and execs the server with stdout on a pipe and stderr in a file, and
+// these variables added to its environment.
 pid_t spawn_server(const std::vector<std::string>& args, const fs::path& workdir, const fs::path& stderr_file,
-                   int& stdout_fd) {
-    std::vector<std::string> full{QUILLBAY_SERVER_BIN};
+                   int& stdout_fd, const std::string& binary = QUILLBAY_SERVER_BIN,
+                   const std::map<std::string, std::string>& environment = {}) {
+    std::vector<std::string> full{binary};
     full.insert(full.end(), args.begin(), args.end());
     auto argv = argv_of(full);
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry; ++entry) variables.emplace_back(*entry);
+    for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
+    auto envp = argv_of(variables);
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) != 0) return -1;
     const int err_fd = open(stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -56,7 +62,7 @@ pid_t spawn_server(const std::vector<std::string>& args, const fs::path& workdir
         dup2(pipe_fds[1], STDOUT_FILENO);
         dup2(err_fd, STDERR_FILENO);
         if (chdir(workdir.c_str()) != 0) _exit(127);
-        execv(argv[0], argv.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(pipe_fds[1]);
@@ -155,11 +161,18 @@ ExitResult run_to_exit(const std::vector<std::string>& args, const fs::path& wor
 
 std::unique_ptr<ServerProcess> ServerProcess::start(const std::vector<std::string>& args, const fs::path& workdir,
                                                     std::string& error) {
+    return start_build(QUILLBAY_SERVER_BIN, {}, args, workdir, error);
+}
+
+std::unique_ptr<ServerProcess> ServerProcess::start_build(const std::string& binary,
+                                                          const std::map<std::string, std::string>& environment,
+                                                          const std::vector<std::string>& args, const fs::path& workdir,
+                                                          std::string& error) {
     std::unique_ptr<ServerProcess> server(new ServerProcess());
     server->log_file_ = workdir / "server-log.txt";
-    server->pid_ = spawn_server(args, workdir, server->log_file_, server->stdout_fd_);
+    server->pid_ = spawn_server(args, workdir, server->log_file_, server->stdout_fd_, binary, environment);
     if (server->pid_ < 0) {
-        error = "cannot start " QUILLBAY_SERVER_BIN;
+        error = "cannot start " + binary;
         return nullptr;
     }
     std::string out;
@@ -438,5 +451,25 @@ std::string date_years_ago(int years, int extra_days) {
 }
 
 fs::path sample_packs() { return QUILLBAY_SAMPLE_PACKS; }
+
+const std::vector<EmailSpelling>& email_spellings() {
+    static const std::vector<EmailSpelling> pairs = {
+        {"ÉLODIE@example.com", "élodie@example.com", true},
+        {"ÖZGE@example.com", "özge@EXAMPLE.com", true},
+        {"ΣΟΦΙΑ@example.com", "σοφια@example.com", true},
+        {"ΟΔΥΣΣΕΥΣ@example.com", "οδυσσευς@example.com", true},  // a final sigma
+        {"ИВАН@example.com", "иван@example.com", true},
+        {"Ｆred@example.com", "ｆred@example.com", true},                 // full-width, both
+        {"E\xCC\x81mile@example.com", "\xC3\xA9mile@example.com", true},  // É as E and a combining accent
+        {"STRASSE@example.com", "straße@example.com", true},
+        {"\xE1\xBA\x9Eo@example.com", "sso@example.com", true},  // a capital sharp s
+        {"Ann@Example.COM", "ann@example.com", true},
+        {"Ｆrank@example.com", "Frank@example.com", false},  // a full-width letter is another letter
+        {"ｆelix@example.com", "felix@example.com", false},
+        {"elise@example.com", "élise@example.com", false},
+        {"bob@example.com", "bob@example.co", false},
+    };
+    return pairs;
+}
 
 }  // namespace qbtest

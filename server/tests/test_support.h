@@ -44,6 +44,11 @@ class ServerProcess {
 public:
     static std::unique_ptr<ServerProcess> start(const std::vector<std::string>& args, const fs::path& workdir,
                                                 std::string& error);
+    // Another build of the service (the slow-sync one), with variables added to its environment.
+    static std::unique_ptr<ServerProcess> start_build(const std::string& binary,
+                                                      const std::map<std::string, std::string>& environment,
+                                                      const std::vector<std::string>& args, const fs::path& workdir,
+                                                      std::string& error);
     ~ServerProcess();
 
     const std::string& url() const { return url_; }  // includes the base path
@@ -142,5 +147,14 @@ bool make_certificate(const fs::path& dir, fs::path& cert, fs::path& key);
 std::string date_years_ago(int years, int extra_days = 0);
 
 fs::path sample_packs();
+
+// Two spellings of an e-mail address, and whether a person means one address
+// by them; no address stands in two pairs.
+struct EmailSpelling {
+    const char* first;
+    const char* second;
+    bool same;
+};
+const std::vector<EmailSpelling>& email_spellings();
 
 }  // namespace qbtest

@@ -140,13 +140,14 @@ void print_table(const std::string& title, Samples& samples, double seconds) {
     std::fflush(stdout);
 }
 
-std::string post_json(const std::string& route, const nlohmann::json& body, int client, std::string* answer) {
+// The status of one POST on a fresh connection from the client's address; 0 when none came.
+int post_json(const std::string& route, const nlohmann::json& body, int client, std::string* answer) {
     const int fd = open_connection(address_of(client));
     std::string pending;
     send_all(fd, request("POST", route, "", body.dump()));
-    read_answer(fd, pending, answer);
+    const int status = read_answer(fd, pending, answer);
     close(fd);
-    return pending;
+    return status;
 }
 
 // 200 players each on their own kept-alive connection: health, read save, write save.
@@ -227,6 +228,146 @@ long peak_rss_kib(pid_t pid) {
     return -1;
 }
 
+// ---- Reads beside a slow disk, the owner beside guessers ---------------------
+
+// A service of its own for one row, on a free port; stopped when it goes.
+class RowServer {
+public:
+    RowServer(const std::string& binary, const std::vector<std::string>& options) {
+        int out[2];
+        if (pipe(out) != 0) return;
+        std::vector<std::string> args{binary};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (auto& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            const int null_fd = open("/dev/null", O_WRONLY);
+            dup2(null_fd, STDERR_FILENO);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        std::string line;
+        char c;
+        while (read(out[0], &c, 1) == 1 && c != '\n') line.push_back(c);
+        close(out[0]);
+        const auto at = line.find("http://127.0.0.1:");
+        if (at == std::string::npos) return;
+        const std::string rest = line.substr(at + 17);
+        saved_port_ = g_port;
+        saved_base_ = g_base;
+        g_port = std::atoi(rest.c_str());
+        g_base = rest.substr(rest.find('/'));
+        up_ = true;
+    }
+    ~RowServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (up_) {
+            g_port = saved_port_;
+            g_base = saved_base_;
+        }
+    }
+    bool up() const { return up_; }
+
+private:
+    pid_t pid_ = -1;
+    bool up_ = false;
+    int saved_port_ = 0;
+    std::string saved_base_;
+};
+
+// Players 0..count-1, registered from 50 addresses; empty when one failed.
+std::vector<std::string> register_players(int count) {
+    std::vector<std::string> tokens;
+    for (int i = 0; i < count; ++i) {
+        std::string answer;
+        post_json("/auth/register",
+                  {{"email", "player" + std::to_string(i) + "@example.com"}, {"password", "correct horse 42"}}, i % 50,
+                  &answer);
+        const auto json = nlohmann::json::parse(answer, nullptr, false);
+        if (!json.is_object() || !json.contains("token")) {
+            std::fprintf(stderr, "registration failed: %s\n", answer.c_str());
+            return {};
+        }
+        tokens.push_back(json["token"]);
+    }
+    return tokens;
+}
+
+// 200 players on SQLite while every disk sync takes a second: what a read waits.
+void reads_beside_a_slow_sync(const std::string& slow_binary, const std::string& packs, const fs::path& dir,
+                              double seconds) {
+    const fs::path delay = dir / "sync-delay-ms";
+    setenv("QUILLBAY_TEST_SYNC_DELAY_FILE", delay.c_str(), 1);
+    RowServer server(slow_binary, {"--port", "0", "--data", (dir / "slow-data").string(), "--packs", packs,
+                                   "--signin-limit", "1000000"});
+    unsetenv("QUILLBAY_TEST_SYNC_DELAY_FILE");
+    if (!server.up()) {
+        std::printf("| GET /save p99 while every disk sync takes 1 s (SQLite) | the slow-sync build did not start |\n");
+        return;
+    }
+    const auto tokens = register_players(200);
+    if (tokens.empty()) return;
+    std::ofstream(delay) << 1000;
+    Samples samples;
+    players(tokens, seconds, samples, 0);
+    std::ofstream(delay) << 0;
+    print_table("200 players while every disk sync takes 1 s (SQLite)", samples, seconds);
+    std::printf("\n| Row | Figure |\n|---|---|\n| GET /save p99 while every disk sync takes 1 s (SQLite) | %.1f ms |\n",
+                percentile(samples.ms["GET /save"], 0.99));
+}
+
+// The owner signs in (its usual address and device, then a new address with
+// its device) while 10 other addresses keep guessing its password.
+void owner_beside_guessers(const std::string& binary, const std::string& packs, const fs::path& dir) {
+    RowServer server(binary, {"--port", "0", "--data", (dir / "owner-data").string(), "--packs", packs});
+    if (!server.up()) return;
+    const nlohmann::json owner = {
+        {"email", "owner@example.com"}, {"password", "correct horse 42"}, {"device_id", "nookery-1-1"}};
+    if (post_json("/auth/register", owner, 5000, nullptr) != 200) return;
+    std::atomic<bool> running{true};
+    std::atomic<long> wrong{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 10; ++i) {
+        threads.emplace_back([&, i] {
+            const nlohmann::json guess = {{"email", "owner@example.com"}, {"password", "guess " + std::to_string(i)}};
+            while (running) {
+                if (post_json("/auth/login", guess, 5100 + i, nullptr) == 401) ++wrong;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    // Past every per-account limit before the owner comes.
+    const auto give_up = Clock::now() + std::chrono::seconds(20);
+    while (wrong < 100 && Clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::map<int, int> usual;
+    std::map<int, int> travelling;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        ++usual[post_json("/auth/login", owner, 5000, nullptr)];
+        ++travelling[post_json("/auth/login", owner, 5200 + attempt, nullptr)];
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    running = false;
+    for (auto& t : threads) t.join();
+    auto text = [](const std::map<int, int>& statuses) {
+        std::string out;
+        for (const auto& [status, count] : statuses) {
+            out += (out.empty() ? "" : ", ") + std::to_string(status) + ": " + std::to_string(count);
+        }
+        return out;
+    };
+    std::printf("| Owner's first try at its usual address while 10 addresses guess (%ld wrong) | %s of 5 |\n",
+                wrong.load(), text(usual).c_str());
+    std::printf("| Owner's first try from a new address with its device id, the same | %s of 5 |\n",
+                text(travelling).c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -265,19 +406,10 @@ int main(int argc, char** argv) {
     g_base = rest.substr(rest.find('/'));
 
     std::printf("quillbay-server load run: 200 players on 50 addresses (127.1.x.y), %.0f s per run\n", seconds);
-    std::vector<std::string> tokens;
-    for (int i = 0; i < 200; ++i) {
-        std::string answer;
-        post_json("/auth/register",
-                  {{"email", "player" + std::to_string(i) + "@example.com"}, {"password", "correct horse 42"}}, i % 50,
-                  &answer);
-        const auto json = nlohmann::json::parse(answer, nullptr, false);
-        if (!json.is_object() || !json.contains("token")) {
-            std::fprintf(stderr, "registration failed: %s\n", answer.c_str());
-            kill(pid, SIGKILL);
-            return 1;
-        }
-        tokens.push_back(json["token"]);
+    const std::vector<std::string> tokens = register_players(200);
+    if (tokens.empty()) {
+        kill(pid, SIGKILL);
+        return 1;
     }
 
     {
@@ -377,6 +509,10 @@ int main(int argc, char** argv) {
     for (int fd : slow) {
         if (fd >= 0) close(fd);
     }
+
+    reads_beside_a_slow_sync((fs::path(argv[1]).parent_path() / "quillbay-server-slow-sync").string(), argv[2], dir,
+                             seconds);
+    owner_beside_guessers(argv[1], argv[2], dir);
     std::error_code ec;
     fs::remove_all(dir, ec);
     return 0;
