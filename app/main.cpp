@@ -19,7 +19,10 @@
 #include "ui/Keys.h"
 
 int main(int argc, char** argv) {
+    // First of all: whatever holds the game up later, SIGTERM still ends it.
+    nookery::end_on_termination_signals();
     QApplication app(argc, argv);
+    nookery::close_windows_on_termination_signals();
     nookery::preload_in_background();
     QApplication::setApplicationName(QStringLiteral("nookery"));
     QApplication::setApplicationDisplayName(nookery::QB_APP_LABEL);
@@ -36,7 +39,10 @@ int main(int argc, char** argv) {
     // Before anything reads or writes the save: a second copy on it would overwrite the first.
     const nookery::InstanceLock lock(settings.dirs.data_dir);
     if (lock.state() == nookery::InstanceLock::State::HeldElsewhere) {
-        QMessageBox::information(nullptr, nookery::QB_APP_LABEL, nookery::ALREADY_RUNNING_TEXT);
+        QMessageBox refusal(QMessageBox::Information, nookery::QB_APP_LABEL, nookery::ALREADY_RUNNING_TEXT,
+                            QMessageBox::Ok);
+        refusal.setTextFormat(Qt::PlainText);
+        refusal.exec();
         return 1;
     }
 
@@ -55,9 +61,13 @@ int main(int argc, char** argv) {
     nookery::KeyFilter keys(game, &view);
     view.on_close = [&view, &window_state] { nookery::remember_window(view, window_state); };
     view.show();
-    nookery::close_windows_on_termination_signals();
 
     nookery::FrameLoop frames([&game](double delta) { game._tick(delta); });
     frames.start();
+    // A signal answered during start-up quit no loop yet.
+    if (nookery::termination_asked()) {
+        QApplication::closeAllWindows();
+        return 0;
+    }
     return app.exec();
 }

@@ -86,7 +86,7 @@ void BM_SyncDirectory(benchmark::State& state) {
 }
 BENCHMARK(BM_SyncDirectory)->Unit(benchmark::kMicrosecond);
 
-// A whole save (QSaveFile's write, file sync and rename, then the folder sync).
+// A whole save (the temporary file's write and sync, the rename, then the folder sync).
 void BM_SaveProgress(benchmark::State& state) {
     DataDir dir;
     Main game(dir.settings());

@@ -1,6 +1,7 @@
 // Runs a fuzz target over files, the way the fuzzer runs one input, without clang: every file
-// named, and every regular file below each folder named, in name order. A folder that does not
-// exist counts as empty (a target may have no regression yet); no input at all is a failure.
+// named, and every regular file below each folder named, in name order, but for hidden files and
+// READMEs. A folder that does not exist, or holds none, counts as empty (a target may have no
+// regression yet); no input at all is a failure.
 // A fault in the target aborts, so the test fails and names the input it was on.
 #include <algorithm>
 #include <cstdint>
@@ -30,8 +31,11 @@ int main(int argc, char** argv) {
             inputs.push_back(path);
         } else if (fs::is_directory(path, error)) {
             std::vector<fs::path> found;
-            for (const auto& entry : fs::recursive_directory_iterator(path, error))
-                if (entry.is_regular_file()) found.push_back(entry.path());
+            for (const auto& entry : fs::recursive_directory_iterator(path, error)) {
+                const std::string name = entry.path().filename().string();
+                if (entry.is_regular_file() && name.front() != '.' && name.rfind("README", 0) != 0)
+                    found.push_back(entry.path());
+            }
             std::sort(found.begin(), found.end());
             inputs.insert(inputs.end(), found.begin(), found.end());
         }

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -91,6 +94,88 @@ bool move_aside(const QString& path, const QString& aside_path) {
 bool may_save_over(const QString& path) {
     const QFileInfo info(path);
     return !info.exists() || info.isFile();
+}
+
+namespace {
+QString failure_words(int error) {
+    switch (error) {
+        case ENOSPC:
+#ifdef EDQUOT
+        case EDQUOT:
+#endif
+            return QStringLiteral("disk full");
+        case EROFS:
+            return QStringLiteral("read-only file system");
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("permission denied");
+        case ENOENT:
+            return QStringLiteral("folder missing");
+        default:
+            return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+// The file a save to `path` replaces: followed through links, also to a target not made yet.
+QString save_target(const QString& path) {
+    QFileInfo file(path);
+    for (int depth = 0; depth < 40 && file.isSymLink(); ++depth) file.setFile(file.symLinkTarget());
+    return file.filePath();
+}
+
+// Six letters and digits, as QSaveFile's temporary files have.
+QByteArray temporary_suffix() {
+    static const char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray suffix(6, 'x');
+    for (char& letter : suffix) letter = LETTERS[QRandomGenerator::global()->bounded(int(sizeof LETTERS - 1))];
+    return suffix;
+}
+}  // namespace
+
+std::optional<QString> replace_file(const QString& path, const QByteArray& bytes) {
+    if (!may_save_over(path)) return QStringLiteral("not a regular file");
+    const QString target = save_target(path);
+#ifdef Q_OS_UNIX
+    const QByteArray final_name = QFile::encodeName(target);
+    struct stat existing {};
+    const bool exists = ::stat(final_name.constData(), &existing) == 0;
+    if (exists && ::access(final_name.constData(), W_OK) != 0) return failure_words(errno);
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = final_name + '.' + temporary_suffix();
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return failure_words(errno);
+    }
+    if (fd < 0) return failure_words(EEXIST);
+    const auto fail = [&](int error) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(temporary.constData());
+        return failure_words(error);
+    };
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return fail(written < 0 ? errno : ENOSPC);
+        done += written;
+    }
+    // The old file's permissions, as QSaveFile keeps them; a new one gets the usual ones.
+    if (exists) ::fchmod(fd, existing.st_mode & 07777);
+    if (::fsync(fd) != 0) return fail(errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) return fail(errno);
+    if (::rename(temporary.constData(), final_name.constData()) != 0) return fail(errno);
+    // The rename is in the folder's entries: without this a power loss could bring back the file
+    // before.
+    sync_directory(QFileInfo(target).absolutePath());
+    return std::nullopt;
+#else
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return file.errorString();
+    return std::nullopt;
+#endif
 }
 
 int remove_save_leftovers(const QString& dir, const QString& file_name, qint64 min_age_seconds) {

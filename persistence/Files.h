@@ -1,6 +1,8 @@
 #pragma once
 // File handling under the game's own JSON files: bounded reads of regular files only, keeping an
-// unreadable file aside, and the care a save needs around QSaveFile.
+// unreadable file aside, and saves that replace a file whole or leave it as it was.
+#include <optional>
+
 #include <QByteArray>
 #include <QString>
 
@@ -33,8 +35,15 @@ bool move_aside(const QString& path, const QString& aside_path);
 // replaces a folder, a FIFO or a device, nor anything a link points to that is not a file.
 bool may_save_over(const QString& path);
 
-// QSaveFile gives its temporary file the name `file_name.XXXXXX` and renames it over the file on
-// commit; a process killed in between leaves it behind. Removes such regular files in `dir` that
+// Writes `bytes` in place of the file at `path`, whole or not at all: into a temporary file beside
+// it, synced, then renamed over it, and the folder synced, so that a crash, a kill or a full disk
+// leaves the file before. A link is followed to its file; nothing is written where may_save_over
+// says no, nor over a file that may not be written. Gives why it failed, in a few words for a
+// person ("disk full", "not a regular file", ...), or nothing when it was written.
+std::optional<QString> replace_file(const QString& path, const QByteArray& bytes);
+
+// QSaveFile, and replace_file, give the temporary file the name `file_name.XXXXXX` and rename it
+// over the file at the end; a process killed in between leaves it behind. Removes such regular files in `dir` that
 // were last written more than `min_age_seconds` ago (a running save takes milliseconds), and
 // returns how many went.
 int remove_save_leftovers(const QString& dir, const QString& file_name, qint64 min_age_seconds = 60);

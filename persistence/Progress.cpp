@@ -1,8 +1,11 @@
 // The progress save file.
 #include "persistence/Progress.h"
 
+#include <cstdio>
+
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 #include "persistence/Files.h"
@@ -117,17 +120,23 @@ void Main::_save_progress() {
     record.combo_score = combo_score;
 
     // Written to a temporary file and renamed over the old one, so a crash or a full disk never
-    // leaves a truncated save; a write that fails is skipped like one that cannot open.
+    // leaves a truncated save. A folder deleted while the game runs is made again, as start-up
+    // made it. A save that fails is skipped without a message and without an upload; the next
+    // one tries again, and the reason is told where a player looking for it finds it.
     const QString path = settings.dirs.data_dir + "/" + SAVE_PATH;
-    if (!may_save_over(path)) return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return;
-    const QByteArray text = progress_file_text(record);
-    if (file.write(text) != text.size() || !file.commit()) return;
-    // QSaveFile syncs the file before its rename but not the folder that records the rename:
-    // without this a power loss could bring back the save before. Through a link, the folder
-    // that changed is the target's.
-    sync_directory(QFileInfo(QFileInfo(path).canonicalFilePath()).path());
+    std::optional<QString> failure;
+    if (!QFileInfo(settings.dirs.data_dir).isDir() && !QDir().mkpath(settings.dirs.data_dir))
+        failure = QStringLiteral("the data folder cannot be made");
+    else
+        failure = replace_file(path, progress_file_text(record));
+    if (failure) {
+        if (*failure != last_save_failure)
+            std::fprintf(stderr, "nookery: progress not saved (%s): %s\n", failure->toUtf8().constData(),
+                         QFile::encodeName(path).constData());
+        last_save_failure = *failure;
+        return;
+    }
+    last_save_failure.clear();
 
     if (!qb_token.isEmpty() && qb_pending_request.isEmpty() && _qb_device_linked()) _qb_upload_cloud_save();
 }

@@ -285,6 +285,9 @@ public:
     void _on_view_current_image_pressed();
 
     // ---- Progress save file (persistence/Progress.cpp) ----
+    // Why the last save was not written ("disk full", ...); empty once one was.
+    QString last_save_failure;
+
     void _load_progress();
     void _save_progress();
 

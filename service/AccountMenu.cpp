@@ -142,6 +142,8 @@ void Main::_add_qb_debug_summary() {
     QString body =
         QStringLiteral("Last URL: ") + (qb_last_url.isEmpty() ? QStringLiteral("No request yet") : qb_last_url);
     if (!qb_last_response_excerpt.isEmpty()) body += QStringLiteral("\nResponse: ") + qb_last_response_excerpt;
+    // The message bar stays silent when a save fails; here the player can find out why.
+    if (!last_save_failure.isEmpty()) body += QStringLiteral("\nLast save failed: ") + last_save_failure;
     _add_qb_section(QStringLiteral("Diagnostics"), body);
 }
 

@@ -16,6 +16,9 @@ constexpr const char* TIMED_OUT = "qb_timed_out";
 constexpr const char* TOO_LARGE = "qb_too_large";
 // The excerpt of a pack archive needs only its beginning.
 constexpr qsizetype ARCHIVE_EXCERPT_BYTES = 64 * 1024;
+// The service's own words in the status line, far longer than any real error, are cut: the
+// Account menu and the message bar show them whole.
+constexpr int STATUS_ERROR_CODE_POINTS = 2000;
 
 bool is_http_url(const QUrl& url) {
     return url.isValid() && !url.host().isEmpty() &&
@@ -182,7 +185,8 @@ void Main::_on_qb_request_completed(QbOutcome outcome, std::int64_t http_code,
 
     const auto error_member = [&](const QString& fallback) {
         const QString text = qb_text_member(response, "error");
-        return text.isEmpty() ? fallback : text;
+        if (text.isEmpty()) return fallback;
+        return text.size() > STATUS_ERROR_CODE_POINTS ? qb_shorten(text, STATUS_ERROR_CODE_POINTS) : text;
     };
     if (http_code == 401 || http_code == 403) {
         qb_last_status =

@@ -29,6 +29,7 @@ std::optional<QString> Monkey::step() {
     const std::int64_t level_before = game_.current_level;
     const std::int64_t uid_before = game_.next_item_uid;
     const bool completed_before = game_.level_completed;
+    const QByteArray saved_before = saved_bytes();
     act();
     ++actions_;
     if (game_.level_completed && !completed_before && game_.current_level == level_before) ++levels_completed_;
@@ -40,6 +41,11 @@ std::optional<QString> Monkey::step() {
     const bool new_board = game_.current_level != level_before || game_.next_item_uid != uid_before ||
                            last_action_.startsWith(QLatin1String("restart"));
     std::optional<QString> broken = check();
+    // An action that saved left the file as a save of the game's state now writes it, the
+    // figures of the level in play included.
+    if (const QByteArray saved = saved_bytes();
+        !broken && saved != saved_before && saved != progress_file_text(state_record()))
+        broken = QStringLiteral("a save does not hold the game's state: the file is %1").arg(QString::fromUtf8(saved));
     if (!broken && !new_board && total_items() != items_before_)
         broken = QStringLiteral("items were lost or made: %1 before, %2 after").arg(items_before_).arg(total_items());
     items_before_ = total_items();
@@ -91,13 +97,60 @@ std::optional<QString> Monkey::check() const {
             return QStringLiteral("the HUD shows \"%1\"").arg(game_.items_label->text());
     }
 
-    const FileRead saved = read_regular_file(game_.settings.dirs.data_dir + "/" + SAVE_PATH, MAX_SAVE_FILE_BYTES);
-    if (saved.outcome != FileReadOutcome::Read) return QStringLiteral("the progress file cannot be read");
-    const Json parsed = parse_json(saved.bytes);
+    const QByteArray saved = saved_bytes();
+    if (saved.isNull()) return QStringLiteral("the progress file cannot be read");
+    const Json parsed = parse_json(saved);
     if (!parsed.is_object()) return QStringLiteral("the progress file is not a JSON object");
-    if (QByteArray::fromStdString(parsed.dump(1, '\t')) != saved.bytes)
+    if (QByteArray::fromStdString(parsed.dump(1, '\t')) != saved)
         return QStringLiteral("the progress file is not in its writing form");
+    // Every change of what the file keeps is saved at once, so the file always reloads to the
+    // game's state: a save that dropped a member, or a change made after the save, shows here.
+    ProgressRecord loaded = read_progress_members(parsed);
+    clamp_levels(loaded);
+    const ProgressRecord held = state_record();
+    const auto differs = [](const char* member, const auto& file, const auto& game) {
+        return QStringLiteral("the progress file reloads %1 as %2, the game holds %3")
+            .arg(QLatin1String(member), QString::fromStdString(Json(file).dump()),
+                 QString::fromStdString(Json(game).dump()));
+    };
+    if (loaded.current_level != held.current_level)
+        return differs("current_level", loaded.current_level, held.current_level);
+    if (loaded.highest_level != held.highest_level)
+        return differs("highest_level", loaded.highest_level, held.highest_level);
+    const auto list = [](const QStringList& texts) {
+        std::vector<std::string> out;
+        for (const QString& text : texts) out.push_back(text.toStdString());
+        return out;
+    };
+    if (loaded.completed_level_ids != held.completed_level_ids)
+        return differs("completed_level_ids", list(loaded.completed_level_ids), list(held.completed_level_ids));
+    if (loaded.active_pack_ids != held.active_pack_ids)
+        return differs("active_pack_ids", list(loaded.active_pack_ids), list(held.active_pack_ids));
+    if (loaded.discovered_image_paths != held.discovered_image_paths)
+        return differs("discovered_image_paths", list(loaded.discovered_image_paths),
+                       list(held.discovered_image_paths));
+    if (loaded.saved_gallery_paths != held.saved_gallery_paths)
+        return differs("saved_gallery_paths", list(loaded.saved_gallery_paths), list(held.saved_gallery_paths));
     return std::nullopt;
+}
+
+QByteArray Monkey::saved_bytes() const {
+    FileRead saved = read_regular_file(game_.settings.dirs.data_dir + "/" + SAVE_PATH, MAX_SAVE_FILE_BYTES);
+    return saved.outcome == FileReadOutcome::Read ? std::move(saved.bytes) : QByteArray();
+}
+
+ProgressRecord Monkey::state_record() const {
+    ProgressRecord record;
+    record.current_level = game_.current_level;
+    record.highest_level = game_.highest_level;
+    record.active_pack_ids = game_._current_active_pack_ids();
+    record.discovered_image_paths = game_.discovered_image_paths;
+    record.saved_gallery_paths = game_.saved_gallery_paths;
+    for (const QVariant& id : game_.completed_level_ids) record.completed_level_ids.append(id.toString());
+    record.level_penalty = game_.level_penalty;
+    record.best_streak = game_.best_streak;
+    record.combo_score = game_.combo_score;
+    return record;
 }
 
 void Monkey::play_well() {

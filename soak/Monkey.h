@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "core/Rng.h"
+#include "persistence/Progress.h"
 #include "scripts/Main.h"
 
 namespace nookery::soak {
@@ -32,6 +33,10 @@ public:
 
 private:
     std::int64_t total_items() const;
+    // The progress file's bytes, or a null array when it cannot be read.
+    QByteArray saved_bytes() const;
+    // What a save of the game's state now holds.
+    ProgressRecord state_record() const;
     void act();
     void play_well();
 

@@ -1,7 +1,12 @@
 // Kills during saves: a program that saves in a loop is killed with SIGKILL at random moments, and
-// each time the progress file must be there, read, and hold no older state than the last save
-// whose commit returned; the next start must leave no temporary file behind.
+// each time the progress file must be there, read, and hold, member for member, the last save
+// whose commit returned or the one after it, never a mix of the two; the next start must leave no
+// temporary file behind.
+#include <algorithm>
+#include <optional>
 #include <random>
+#include <string>
+#include <vector>
 
 #include <sys/time.h>
 #include <utime.h>
@@ -14,6 +19,7 @@
 #include "persistence/Files.h"
 #include "persistence/Json.h"
 #include "soak/Monkey.h"
+#include "soak/SaveState.h"
 #include "tests/TestSupport.h"
 
 namespace nookery::soak {
@@ -36,6 +42,30 @@ void age(const QString& path) {
     const time_t then = time(nullptr) - 120;
     const utimbuf times{then, then};
     ASSERT_EQ(utime(QFile::encodeName(path).constData(), &times), 0) << path.toStdString();
+}
+
+// Why the file is neither the save `acknowledged` nor the one after, member for member, or nothing.
+std::optional<std::string> neither_save(const Json& file, std::int64_t acknowledged) {
+    const Json older = parse_json(save_file_of(acknowledged));
+    const Json newer = parse_json(save_file_of(acknowledged + 1));
+    if (!older.is_object() || !newer.is_object()) return "the expected saves could not be made";
+    std::vector<std::string> keys;
+    for (const Json* object : {&file, &older})
+        for (const auto& [key, value] : object->items())
+            if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+    std::string from_older;
+    std::string from_newer;
+    for (const std::string& key : keys) {
+        const Json member = file.value(key, Json());
+        const bool as_older = member == older.value(key, Json());
+        const bool as_newer = member == newer.value(key, Json());
+        if (!as_older && !as_newer) return "\"" + key + "\" is of neither save: " + member.dump().substr(0, 200);
+        if (as_older && !as_newer) from_older += " " + key;
+        if (as_newer && !as_older) from_newer += " " + key;
+    }
+    if (!from_older.empty() && !from_newer.empty())
+        return "members of two saves:" + from_older + " of the acknowledged one," + from_newer + " of the next";
+    return std::nullopt;
 }
 
 std::int64_t last_saved(const QByteArray& output) {
@@ -95,9 +125,8 @@ TEST(SaveKills, EveryKillLeavesTheLastAcknowledgedSave) {
         if (file.outcome != FileReadOutcome::Read) continue;  // killed before its first save
         const Json saved = parse_json(file.bytes);
         ASSERT_TRUE(saved.is_object()) << "kill " << kill << ": the save does not read";
-        const std::int64_t level = json_to_int64(saved["current_level"]);
-        EXPECT_GE(level, acknowledged) << "kill " << kill << ": older than the last acknowledged save";
-        EXPECT_LE(level, acknowledged + 1) << "kill " << kill << ": newer than any save begun";
+        const auto wrong = neither_save(saved, acknowledged);
+        EXPECT_FALSE(wrong) << "kill " << kill << " after save " << acknowledged << ": " << wrong.value_or("");
         if (!leftovers(data.path()).isEmpty()) ++kills_with_leftover;
     }
     std::printf("%d kills, %d of them left a temporary file\n", KILLS, kills_with_leftover);

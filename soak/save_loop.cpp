@@ -1,12 +1,13 @@
 // Saves the progress in a loop, for the test that kills it: starts as the game starts on DATA_DIR
 // (reading the save, clearing stale leftovers), prints "started LEVEL", waits for a line on its
-// input, then raises the level by one and saves, over and over, printing "saved LEVEL" once each
-// save's commit has returned.
+// input, then saves the states of soak/SaveState.h one after the other, from the level read on,
+// printing "saved N" once save N's commit has returned.
 #include <cstdio>
 
 #include <QApplication>
 
 #include "scripts/Main.h"
+#include "soak/SaveState.h"
 
 using namespace nookery;
 
@@ -22,18 +23,14 @@ int main(int argc, char** argv) {
     settings.dirs.data_dir = args[1];
     Main game(settings);
     game._load_progress();
-    // A long-time player's list, so that a kill often lands inside a write.
-    if (game.completed_level_ids.isEmpty())
-        for (int level = 1; level <= 20000; ++level) game.completed_level_ids.append(QString::number(level));
     std::printf("started %lld\n", static_cast<long long>(game.current_level));
     std::fflush(stdout);
     char go[8];
     if (!std::fgets(go, sizeof go, stdin)) return 0;
-    for (;;) {
-        game.current_level += 1;
-        game.highest_level = game.current_level;
+    for (std::int64_t n = game.current_level + 1;; ++n) {
+        soak::set_save_state(game, n);
         game._save_progress();
-        std::printf("saved %lld\n", static_cast<long long>(game.current_level));
+        std::printf("saved %lld\n", static_cast<long long>(n));
         std::fflush(stdout);
     }
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLockFile>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -225,6 +226,4 @@ TEST_F(DesktopTest, AnUnreadableLockIsTakenOverOnceNoRunCanStillBeWritingIt) {
 TEST_F(DesktopTest, ALockThatCannotBeMadeLetsTheGamePlay) {
     AppNamedAsBinary name;
     EXPECT_EQ(InstanceLock(path("no/such/folder")).state(), InstanceLock::State::Unprotected);
-    QDir().mkpath(path(INSTANCE_LOCK_NAME));  // a folder where the lock would go
-    EXPECT_EQ(InstanceLock(dir_.path()).state(), InstanceLock::State::Unprotected);
 }

@@ -19,6 +19,8 @@ namespace nookery {
 namespace {
 
 const QSizeF CANVAS(CANVAS_WIDTH, CANVAS_HEIGHT);
+// Many times what the bar holds at its smallest text.
+constexpr int MESSAGE_CODE_POINTS = 2000;
 
 QWidget* full_layer(QWidget* parent, const QString& name) {
     auto* layer = new QWidget(parent);
@@ -209,8 +211,10 @@ void Main::_update_ui() {
         if (QPushButton* button = powerup_button(powerup_row, i)) button->setText(labels[i]);
 }
 
-void Main::_show_message(const QString& text, double seconds) {
+void Main::_show_message(const QString& given, double seconds) {
     if (message_label) {
+        // Far more than the bar can ever show is cut first, so that measuring it costs little.
+        const QString text = given.size() > MESSAGE_CODE_POINTS ? qb_shorten(given, MESSAGE_CODE_POINTS) : given;
         // The bar does not wrap: a long message gets a smaller text until it fits.
         int size = 17;
         QFont font = message_label->font();

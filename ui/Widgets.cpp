@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QScroller>
 #include <QScrollerProperties>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 namespace nookery {
@@ -210,6 +211,9 @@ bool Panel::event(QEvent* event) {
 BoxLabel::BoxLabel(QWidget* parent, const QString& name) : QLabel(parent) {
     if (!name.isEmpty()) setObjectName(name);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The message bar shows the service's words: never as HTML, which could blank the bar or
+    // load a local file through an image tag.
+    setTextFormat(Qt::PlainText);
 }
 
 void BoxLabel::set_box_style(const BoxStyle& style) {
@@ -256,26 +260,35 @@ void PictureView::paintEvent(QPaintEvent* event) {
     paint_picture(painter, picture_rect(), image_, opacity_);
 }
 
-WrappedText::WrappedText(const QString& text, QWidget* parent) : QLabel(text, parent) {
+WrappedText::WrappedText(const QString& text, QWidget* parent) : QLabel(parent) {
+    // Plain before the text comes: a text that looks like HTML would otherwise be parsed as such.
+    setTextFormat(Qt::PlainText);
+    setText(text);
     setWordWrap(true);  // gives the label its height-for-width size policy
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
+WrappedText::~WrappedText() = default;
+
 void WrappedText::forget_measures_if_stale() const {
-    // setText is not virtual, so a changed text shows only here.
-    if (measured_text_ == text()) return;
+    // setText is not virtual, so a changed text shows only here. Texts are shared, so the test
+    // costs nothing while the text stays the one measured.
+    if (measured_text_.isSharedWith(text()) || measured_text_ == text()) return;
     measured_text_ = text();
+    forget_measures();
+}
+
+void WrappedText::forget_measures() const {
     measures_.clear();
     natural_width_ = -1;
+    kept_layout_.reset();
 }
 
 void WrappedText::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
-        event->type() == QEvent::ContentsRectChange) {
-        measures_.clear();
-        natural_width_ = -1;
-    }
+        event->type() == QEvent::ContentsRectChange)
+        forget_measures();
     QLabel::changeEvent(event);
 }
 
@@ -296,8 +309,9 @@ int WrappedText::heightForWidth(int width) const {
     if (inner > natural_width_) return natural_height_ + m.top() + m.bottom();
     for (const Measure& measure : measures_)
         if (measure.width == width) return measure.height;
-    QTextLayout layout;
-    const int height = int(std::ceil(lay_out(layout, inner))) + m.top() + m.bottom();
+    double laid_height = 0;
+    laid_out(inner, &laid_height);
+    const int height = int(std::ceil(laid_height)) + m.top() + m.bottom();
     // A few widths are enough: the hint's and the one the row is given, while a window resizes.
     constexpr qsizetype KEPT_WIDTHS = 4;
     if (measures_.size() >= KEPT_WIDTHS) measures_.removeFirst();
@@ -320,11 +334,22 @@ QSize WrappedText::minimumSizeHint() const {
     return {width, metrics.height() + m.top() + m.bottom()};
 }
 
-void WrappedText::paintEvent(QPaintEvent*) {
+const QTextLayout& WrappedText::laid_out(int width, double* height) const {
+    forget_measures_if_stale();
+    if (!kept_layout_ || kept_width_ != width) {
+        kept_layout_ = std::make_unique<QTextLayout>();
+        kept_layout_->setCacheEnabled(true);
+        kept_height_ = lay_out(*kept_layout_, width);
+        kept_width_ = width;
+    }
+    *height = kept_height_;
+    return *kept_layout_;
+}
+
+void WrappedText::paintEvent(QPaintEvent* event) {
     const QRect area = contentsRect();
-    QTextLayout layout;
-    layout.setCacheEnabled(true);
-    const double height = lay_out(layout, area.width());
+    double height = 0;
+    const QTextLayout& layout = laid_out(area.width(), &height);
     double top = area.top();
     if (alignment() & Qt::AlignVCenter)
         top += std::max(0.0, (area.height() - height) / 2.0);
@@ -332,12 +357,67 @@ void WrappedText::paintEvent(QPaintEvent*) {
         top += std::max(0.0, area.height() - height);
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
-    layout.draw(&painter, QPointF(area.left(), top));
+    // Only the lines in the part to paint: a long text in a scrolled list shows a few of its many.
+    const QPointF origin(area.left(), top);
+    const double from = event->rect().top() - top;
+    const double to = event->rect().bottom() + 1 - top;
+    int line = 0;
+    for (int past = layout.lineCount(); line < past;) {  // the first line reaching the part
+        const int middle = (line + past) / 2;
+        if (layout.lineAt(middle).rect().bottom() < from)
+            line = middle + 1;
+        else
+            past = middle;
+    }
+    for (; line < layout.lineCount(); ++line) {
+        const QTextLine shown = layout.lineAt(line);
+        if (shown.y() > to) break;
+        shown.draw(&painter, origin);
+    }
 }
 
 namespace {
 // Wider than any text of the game's, so only its own line ends break it.
 constexpr double UNBROKEN_WIDTH = 1e6;
+
+// The text layout looks for the end of a word before it breaks a word longer than its line
+// anywhere, and looks again from each new line: a long run without a place to break costs the
+// square of its length (a megabyte of it, minutes). An invisible break chance (a zero-width
+// space) every so many characters of such a run bounds that look; no word of a real text is
+// that long, so no real text breaks anywhere else.
+constexpr qsizetype LONGEST_UNBROKEN_RUN = 200;
+const QChar BREAK_CHANCE(0x200B);
+
+QString with_break_chances(const QString& text) {
+    QList<qsizetype> breaks;  // where a line may break, in order, the end included
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+    bool long_run = false;
+    qsizetype last = 0;
+    for (qsizetype at = lines.toNextBoundary(); at >= 0; at = lines.toNextBoundary()) {
+        long_run = long_run || at - last > LONGEST_UNBROKEN_RUN;
+        breaks.append(at);
+        last = at;
+    }
+    if (!long_run) return text;
+    QString out;
+    out.reserve(text.size() + text.size() / LONGEST_UNBROKEN_RUN + 1);
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype copied = 0;
+    qsizetype chance = 0;  // the last place a line may break before this character
+    qsizetype next_break = 0;
+    for (qsizetype at = characters.toNextBoundary(); at >= 0; at = characters.toNextBoundary()) {
+        while (next_break < breaks.size() && breaks[next_break] <= at) chance = breaks[next_break++];
+        // Between two whole characters, never inside one, so nothing that joins is cut.
+        if (at - chance >= LONGEST_UNBROKEN_RUN && at < text.size()) {
+            out += QStringView(text).mid(copied, at - copied);
+            out += BREAK_CHANCE;
+            copied = at;
+            chance = at;
+        }
+    }
+    out += QStringView(text).mid(copied);
+    return out;
+}
 }  // namespace
 
 double WrappedText::lay_out(QTextLayout& layout, int width, double* widest) const {
@@ -348,7 +428,7 @@ double WrappedText::lay_out(QTextLayout& layout, const QString& text, const QFon
                             int width, double* widest) {
     QString content = text;
     content.replace('\n', QChar::LineSeparator);
-    layout.setText(content);
+    layout.setText(with_break_chances(content));
     layout.setFont(font);
     QTextOption option(alignment & Qt::AlignHorizontal_Mask);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -749,7 +829,10 @@ void swallow_taps(Panel* panel) {
 }
 
 QLabel* make_text(QWidget* parent, const QString& text, int pixel_size, Color color, Qt::Alignment align) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
+    // Never HTML: some of these show a service's or a file's name.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->setAlignment(align);
     set_text_look(label, pixel_size, color);

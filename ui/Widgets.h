@@ -2,6 +2,7 @@
 // The few widget kinds the screen is made of: a panel drawn with a rounded-rectangle style, a
 // label with such a style behind its text, and a picture view that fits or covers.
 #include <functional>
+#include <memory>
 
 #include <QImage>
 #include <QLabel>
@@ -116,10 +117,13 @@ private:
 // A label whose lines break at word boundaries and, for a word longer than the line, inside the
 // word. QLabel's own wrapping lets such a word run past the edge, and its minimum width grows
 // with the longest word, which would widen whatever holds it. Alignment follows the label's.
+// Its text is plain, whatever it holds, and is laid out in time linear in its length: a service
+// can put any text here.
 class WrappedText : public QLabel {
     Q_OBJECT
 public:
     explicit WrappedText(const QString& text = {}, QWidget* parent = nullptr);
+    ~WrappedText() override;
     // Lays the text out as the label breaks it. A negative width breaks only at the text's own
     // line ends; widest then gets the widest line. Gives the height.
     static double lay_out(QTextLayout& layout, const QString& text, const QFont& font, Qt::Alignment alignment,
@@ -135,9 +139,13 @@ protected:
 
 private:
     double lay_out(QTextLayout& layout, int width, double* widest = nullptr) const;
+    // The text laid out at that inner width; the last one made is kept, so that painting (at
+    // every scroll of a list) does not lay a long text out again.
+    const QTextLayout& laid_out(int width, double* height) const;
     // Layouts ask for the height at a few widths many times over while a long list settles;
     // each answer is kept until the text or the font changes.
     void forget_measures_if_stale() const;
+    void forget_measures() const;
     // The text laid out once without breaking: its widest line, and its height at any width
     // that holds that line.
     void measure_natural() const;
@@ -149,6 +157,9 @@ private:
     mutable QList<Measure> measures_;
     mutable int natural_width_ = -1;
     mutable int natural_height_ = 0;
+    mutable std::unique_ptr<QTextLayout> kept_layout_;
+    mutable int kept_width_ = 0;
+    mutable double kept_height_ = 0;
 };
 
 // A framed entry of a menu list, laid out by hand: a fixed-size piece in front (optional), a
@@ -238,7 +249,8 @@ private:
 // A panel over the board takes every tap that lands on it, so nothing beneath sees it.
 void swallow_taps(Panel* panel);
 
-// A label with the game's text colour and a pixel size, ignoring taps like every label.
+// A label with the game's text colour and a pixel size, ignoring taps like every label; its text
+// is plain, never HTML.
 QLabel* make_text(QWidget* parent, const QString& text, int pixel_size, Color color = TEXT_CREAM,
                   Qt::Alignment align = Qt::AlignCenter);
 void set_text_look(QLabel* label, int pixel_size, Color color);
