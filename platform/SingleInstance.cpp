@@ -4,10 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include <unistd.h>
-
 #include <QCryptographicHash>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -145,14 +142,12 @@ QString instance_socket_path(const QString& data_dir) {
     const QString key = folder.canonicalFilePath().isEmpty() ? folder.absoluteFilePath() : folder.canonicalFilePath();
     const QString hash =
         QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+    // The runtime folder is the user's own (mode 0700); a shared one such as /tmp would let another
+    // user take the name first and answer for the game.
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    const QStringList candidates = {
-        runtime.isEmpty() ? QString() : runtime + QStringLiteral("/nookery-") + hash + QStringLiteral(".sock"),
-        QDir::tempPath() + QStringLiteral("/nookery-%1-%2.sock").arg(::getuid()).arg(hash),
-    };
-    for (const QString& path : candidates)
-        if (!path.isEmpty() && QFile::encodeName(path).size() <= MAX_SOCKET_PATH_BYTES) return path;
-    return {};
+    if (runtime.isEmpty()) return {};
+    const QString path = runtime + QStringLiteral("/nookery-") + hash + QStringLiteral(".sock");
+    return QFile::encodeName(path).size() <= MAX_SOCKET_PATH_BYTES ? path : QString();
 }
 
 bool ask_running_copy_to_raise(const QString& data_dir, const StartupToken& token, int timeout_ms) {

@@ -37,7 +37,8 @@ QByteArray raise_request(const StartupToken& token);
 bool parse_raise_request(const QByteArray& line, StartupToken& token);
 
 // The socket of the copy playing on data_dir: in the user's runtime folder, named by a hash of the
-// folder (socket paths are limited to 107 bytes); empty when no usable place is found.
+// folder; empty when that folder is unusable or so deep that the path passes the 107 bytes a socket
+// address holds (a second launch then says the game is already running, as it always did).
 QString instance_socket_path(const QString& data_dir);
 
 // Asks the copy playing on data_dir to raise its window; true once it said it did, within

@@ -157,15 +157,16 @@ TEST_F(SingleInstanceTest, TheSocketIsNamedByTheDataFolderAndFitsAnAddress) {
     EXPECT_EQ(instance_socket_path(data_.path() + QStringLiteral("/.")), path);  // the same folder spelt otherwise
     EXPECT_NE(instance_socket_path(other.path()), path);
 
-    // A runtime folder too deep for a socket address: the name moves to the temporary folder.
+    // A runtime folder too deep for a socket address: no socket, so no raise rather than a name in
+    // a folder other users share.
     const QString deep = runtime_.path() + '/' + QString(120, 'd');
     ASSERT_TRUE(QDir().mkpath(deep));
     QFile::setPermissions(deep, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ScopedEnv deep_env("XDG_RUNTIME_DIR", deep.toLocal8Bit());
-    const QString moved = instance_socket_path(data_.path());
-    ASSERT_FALSE(moved.isEmpty());
-    EXPECT_LE(QFile::encodeName(moved).size(), 107);
-    EXPECT_FALSE(moved.startsWith(deep));
+    EXPECT_TRUE(instance_socket_path(data_.path()).isEmpty());
+    RaiseListener listener(data_.path());
+    EXPECT_FALSE(listener.listening());
+    EXPECT_FALSE(ask_running_copy_to_raise(data_.path(), {}, 500));
 }
 
 TEST_F(SingleInstanceTest, TheRunningCopyIsAskedToRaiseAndHearsTheToken) {
