@@ -1,4 +1,6 @@
 // Program entry: the application, the controller, its window and its frame loop.
+#include <memory>
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +16,7 @@
 #include "platform/Preload.h"
 #include "platform/QuitSignals.h"
 #include "platform/Settings.h"
+#include "platform/SingleInstance.h"
 #include "platform/WindowState.h"
 #include "scripts/Main.h"
 #include "ui/Keys.h"
@@ -21,6 +24,8 @@
 int main(int argc, char** argv) {
     // First of all: whatever holds the game up later, SIGTERM still ends it.
     nookery::end_on_termination_signals();
+    // Before the application object, which takes the launcher's token for a window of its own.
+    const nookery::StartupToken startup_token = nookery::startup_token_from_environment();
     QApplication app(argc, argv);
     nookery::close_windows_on_termination_signals();
     nookery::preload_in_background();
@@ -39,12 +44,18 @@ int main(int argc, char** argv) {
     // Before anything reads or writes the save: a second copy on it would overwrite the first.
     const nookery::InstanceLock lock(settings.dirs.data_dir);
     if (lock.state() == nookery::InstanceLock::State::HeldElsewhere) {
+        // The running copy comes to the front; one that does not answer is hung or older than this.
+        if (nookery::ask_running_copy_to_raise(settings.dirs.data_dir, startup_token)) return 0;
         QMessageBox refusal(QMessageBox::Information, nookery::QB_APP_LABEL, nookery::ALREADY_RUNNING_TEXT,
                             QMessageBox::Ok);
         refusal.setTextFormat(Qt::PlainText);
         refusal.exec();
         return 1;
     }
+    // Listening from here, so a launch during start-up is answered once the window shows.
+    std::unique_ptr<nookery::RaiseListener> raise_listener;
+    if (lock.state() == nookery::InstanceLock::State::Held)
+        raise_listener = std::make_unique<nookery::RaiseListener>(settings.dirs.data_dir);
 
     const nookery::ServiceSettings service = nookery::read_service_settings(nookery::settings_file_path());
     settings.api_base = service.api_base;
@@ -61,6 +72,8 @@ int main(int argc, char** argv) {
     nookery::KeyFilter keys(game, &view);
     view.on_close = [&view, &window_state] { nookery::remember_window(view, window_state); };
     view.show();
+    if (raise_listener)
+        raise_listener->on_raise = [&view](const nookery::StartupToken& token) { nookery::raise_window(&view, token); };
 
     nookery::FrameLoop frames([&game](double delta) { game._tick(delta); });
     frames.start();

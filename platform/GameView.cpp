@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QResizeEvent>
+#include <QShortcut>
 
 #include "core/Color.h"
 #include "scripts/Main.h"
@@ -23,6 +24,9 @@ GameView::GameView(QGraphicsScene* scene, QWidget* parent) : QGraphicsView(scene
     setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
     setMinimumSize(180, 320);
     fit_canvas();
+    // The desktop's Quit key (Ctrl+Q) closes the game as the window's close button does.
+    auto* quit = new QShortcut(QKeySequence::Quit, this);
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
 }
 
 QSize GameView::initial_size(const QSize& available) {

@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qt6-qpa-plugins
   qtkeychain-qt6-dev libsecret-1-0
   libzip-dev nlohmann-json3-dev libsqlite3-dev libsodium-dev libssl-dev
+  libxcb1-dev  # a second launch hands its startup token to the window manager
   zipcmp zipmerge ziptool  # libzip's CMake package names these tools
   libgtest-dev libbenchmark-dev libcpp-httplib-dev
   clang-14 libfuzzer-14-dev libclang-rt-14-dev  # make fuzz: libFuzzer with ASan and UBSan

@@ -9,6 +9,9 @@
 #   tools/window-check.sh keys LAYOUT [OUTDIR] plays by keys under an X keyboard layout (us, fr, ...)
 #                                              and checks what each key did; pictures of a failure
 #                                              go to OUTDIR. Exits 77 when Xvfb or xdotool is missing.
+#   tools/window-check.sh desktop OUTDIR       a second launch brings the hidden window back to the
+#                                              front and exits 0; Ctrl+Q closes the game, which
+#                                              keeps its window state
 #
 # BUILD_DIR (or GAME and GRAB) name the binaries; WINDOW_CHECK_WAIT bounds each wait (60 s);
 # WINDOW_CHECK_VERBOSE=1 prints how many pixels changed in each region at each step.
@@ -27,8 +30,8 @@ out=${2:-}
 layout=
 if [[ "$mode" == keys ]]; then layout=$out; out=${3:-}; fi
 [[ -n "$mode" && ( -n "$out" || -n "$layout" ) ]] ||
-  { echo "usage: $0 screenshot OUT.png | play OUTDIR | gallery OUTDIR | keys LAYOUT [OUTDIR]" >&2; exit 2; }
-for tool in Xvfb xdotool setxkbmap xkbcomp; do
+  { echo "usage: $0 screenshot OUT.png | play OUTDIR | gallery OUTDIR | keys LAYOUT [OUTDIR] | desktop OUTDIR" >&2; exit 2; }
+for tool in Xvfb xdotool setxkbmap xkbcomp xprop xwininfo; do
   command -v "$tool" >/dev/null || { echo "window-check: skipped: $tool is not installed (tools/install-deps.sh)" >&2; exit 77; }
 done
 for tool in "$GAME" "$GRAB"; do
@@ -43,6 +46,7 @@ mkfifo "$work/display"
 Xvfb -displayfd 3 -noreset -screen 0 820x1400x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 game_pid=
+second_pid=
 # Ends a process and waits for it, at most $2 seconds (10) before SIGKILL, so nothing writes
 # into $work while it is removed; fails when SIGKILL was needed.
 end_process() {
@@ -56,6 +60,7 @@ end_process() {
 }
 cleanup() {
   [[ -z "$game_pid" ]] || end_process "$game_pid" || true
+  [[ -z "$second_pid" ]] || end_process "$second_pid" || true
   end_process "$xvfb_pid" || true
   rm -rf "$work"
 }
@@ -390,6 +395,52 @@ case "$mode" in
     press 360 1074 0.4                            # the menu's "Close": the level shows its new picture
     shot "$out/7-new-picture.png" 0
     cp "$XDG_DATA_HOME/nookery/nookery_save.json" "$out/save.json"
+    ;;
+  desktop)
+    start_game
+    # Without a window manager nothing minimises, so the window is unmapped behind the game's back:
+    # the second launch must map it again, raise it and give it the focus.
+    xdotool windowunmap --sync "$window"
+    [[ -z "$(xdotool search --onlyvisible --name '^Nookery$' 2>/dev/null)" ]] || fail "the window stayed mapped"
+    token="window-check-$$_TIME$((RANDOM + 1))"
+    DESKTOP_STARTUP_ID=$token "$GAME" >>"$work/second.log" 2>&1 &
+    second_pid=$!
+    end=$((SECONDS + WAIT))
+    while kill -0 "$second_pid" 2>/dev/null; do
+      (( SECONDS < end )) || fail "the second launch was still running after $WAIT s"
+      sleep 0.05
+    done
+    status=0
+    wait "$second_pid" || status=$?
+    second_pid=
+    (( status == 0 )) || fail "the second launch exited with $status: $(tr '\n' ' ' <"$work/second.log")"
+    kill -0 "$game_pid" 2>/dev/null || fail "the first copy ended"
+    end=$((SECONDS + WAIT))
+    until [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$window" ]]; do
+      (( SECONDS < end )) || fail "the raised window never held the input focus"
+      sleep 0.05
+    done
+    xwininfo -id "$window" | grep -q 'Map State: IsViewable' || fail "the raised window is not mapped"
+    xprop -id "$window" _NET_STARTUP_ID | grep -qF "\"$token\"" ||
+      fail "the startup token was not handed on: $(xprop -id "$window" _NET_STARTUP_ID)"
+    echo "ok: a second launch exited 0 and the first window is mapped, has the focus and took the token"
+    settle
+    [[ -z "$out" ]] || { mkdir -p "$out" && shot "$out/raised.png" 0; }
+    # Ctrl+Q as the window's close button: the game ends and keeps its window state.
+    rm -f "$XDG_STATE_HOME/nookery/window.ini"
+    xdotool key ctrl+q
+    end=$((SECONDS + WAIT))
+    while kill -0 "$game_pid" 2>/dev/null; do
+      (( SECONDS < end )) || fail "Ctrl+Q did not end the game within $WAIT s"
+      sleep 0.05
+    done
+    status=0
+    wait "$game_pid" || status=$?
+    game_pid=
+    (( status == 0 )) || fail "the game ended with $status after Ctrl+Q"
+    grep -q '^width=' "$XDG_STATE_HOME/nookery/window.ini" 2>/dev/null || fail "Ctrl+Q closed without keeping the window state"
+    echo "ok: Ctrl+Q closed the game (status 0) and it kept its window state"
+    echo "window-check: desktop manners: all checks passed"
     ;;
   *) echo "unknown mode $mode" >&2; exit 2 ;;
 esac
