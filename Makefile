@@ -40,14 +40,19 @@ test: build
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp \
 	  $(CURDIR)/tools/with-test-keyring.sh ctest --output-on-failure -j $(JOBS)
 
-# Every benchmark, then the frame-timing table (each figure beside a bare window or a direct
-# render measured in the same run); BENCH_FILTER picks some, e.g. make bench BENCH_FILTER=Tap.
+# Every offscreen benchmark with its table (each figure beside a bare window or a direct render
+# measured in the same run), then the real-window rows in an Xvfb window of their own
+# (bench/window/run.sh; skipped without Xvfb or on fewer than 4 cores). BENCH_FILTER picks
+# benchmarks, e.g. make bench BENCH_FILTER=Tap; BENCH_WINDOW_ROWS picks real-window rows by name
+# (tap next coldstart memory gallery idle), BENCH_WINDOW_ROWS=none runs none.
 BENCH_FILTER ?= .
+BENCH_WINDOW_ROWS ?= .
 .PHONY: bench
 bench: deps
 	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DNOOKERY_BUILD_BENCH=ON >/dev/null
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target nookery_bench
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target nookery_bench nookery
 	@QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bench/nookery_bench --benchmark_filter='$(BENCH_FILTER)'
+	@[ "$(BENCH_WINDOW_ROWS)" = none ] || bash bench/window/run.sh $(BUILD_DIR) '$(BENCH_WINDOW_ROWS)'
 
 # The service under load on loopback only (127.x.y.z), bounded in time and count; prints its table.
 .PHONY: bench-server

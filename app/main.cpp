@@ -62,6 +62,12 @@ int main(int argc, char** argv) {
     settings.ca_file = service.ca_file;
 
     nookery::Main game(settings);
+    // Frames run only while something is timed; a message shown later starts them again.
+    nookery::FrameLoop frames([&game](double delta) {
+        game._tick(delta);
+        return game._wants_frames();
+    });
+    game.frames_wanted = [&frames] { frames.start(); };
     game._start_up();
 
     nookery::GameView view(game.scene());
@@ -75,7 +81,6 @@ int main(int argc, char** argv) {
     if (raise_listener)
         raise_listener->on_raise = [&view](const nookery::StartupToken& token) { nookery::raise_window(&view, token); };
 
-    nookery::FrameLoop frames([&game](double delta) { game._tick(delta); });
     frames.start();
     // A signal answered during start-up quit no loop yet.
     if (nookery::termination_asked()) {

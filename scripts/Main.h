@@ -176,6 +176,10 @@ public:
     void _update_ui();
     void _show_message(const QString& text, double seconds);
     void _update_message_timer(double delta);
+    // Whether the tick has work in the next frame: a timed message on show.
+    bool _wants_frames() const { return message_timer > 0; }
+    // Set by the program: runs the frame loop again, which stops while nothing is timed.
+    std::function<void()> frames_wanted;
 
     // ---- Shelf, basket and bin views (ui/Board.cpp) ----
     QMap<QString, Panel*> bin_panels;

@@ -11,6 +11,7 @@ PACKAGES=(
   libxcb1-dev  # a second launch hands its startup token to the window manager
   zipcmp zipmerge ziptool  # libzip's CMake package names these tools
   libgtest-dev libbenchmark-dev libcpp-httplib-dev
+  libxcb-damage0-dev libxcb-xtest0-dev  # make bench: the real-window probe (bench/window)
   clang-14 libfuzzer-14-dev libclang-rt-14-dev  # make fuzz: libFuzzer with ASan and UBSan
   clang-format-14 clang-tidy-14  # the code style check (tests/format_check.sh) and .clang-tidy
   lld  # links every build faster than the default linker

@@ -231,6 +231,7 @@ void Main::_show_message(const QString& given, double seconds) {
         message_label->show();
     }
     message_timer = seconds;
+    if (_wants_frames() && frames_wanted) frames_wanted();
 }
 
 void Main::_update_message_timer(double delta) {
