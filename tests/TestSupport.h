@@ -13,6 +13,12 @@
 // Readable failure output for Qt texts.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
+namespace nookery {
+inline void PrintTo(const PantryItem& item, std::ostream* out) {
+    *out << "{" << item.uid << ", " << item.category_id.toStdString() << "}";
+}
+}  // namespace nookery
+
 namespace nookery::testing {
 
 // Runs queued work, posted events and deferred deletes until nothing is left.

@@ -71,6 +71,39 @@ TEST_F(ProgressTest, WritesTheExactFileForm) {
     EXPECT_EQ(saved(), expected);
 }
 
+TEST_F(ProgressTest, WritesEveryKindOfHeldValueInTheExactFileForm) {
+    // What memory can hold after a cloud load and long play, written as the file form writes it:
+    // entries of any form as level numbers (repeats and zeros too), texts escaped only where JSON
+    // must, other characters as UTF-8, integers at the edge of 64 bits.
+    write_picture(resource_dir(), "image_packs/default/a.png");
+    Main& game = make_game();
+    game._scan_background_images();
+    game.current_level = std::numeric_limits<std::int64_t>::max();
+    game.highest_level = std::numeric_limits<std::int64_t>::max();
+    game.completed_level_ids = {QString("1"), qlonglong(2), qlonglong(0), 2.9, QString("2"), QString("x"), -4};
+    game.discovered_image_paths = {QString::fromUtf8("user://server_packs/caf\u00e9/\"q\" \\ \t\U0001F34E.png")};
+    game.saved_gallery_paths = {"res://g.png", "res://g.png", ""};
+    game.level_penalty = 0;
+    game.best_streak = 11;
+    game.combo_score = -3;
+    game._save_progress();
+    const QByteArray expected =
+        "{\n"
+        "\t\"active_pack_ids\": [\n\t\t\"default\"\n\t],\n"
+        "\t\"best_streak\": 11,\n"
+        "\t\"combo_score\": -3,\n"
+        "\t\"completed_level_ids\": [\n\t\t\"1\",\n\t\t\"2\",\n\t\t\"0\",\n\t\t\"2\",\n\t\t\"2\",\n\t\t\"0\",\n"
+        "\t\t\"-4\"\n\t],\n"
+        "\t\"current_level\": 9223372036854775807,\n"
+        "\t\"discovered_image_paths\": [\n"
+        "\t\t\"user://server_packs/caf\xc3\xa9/\\\"q\\\" \\\\ \\t\xf0\x9f\x8d\x8e.png\"\n\t],\n"
+        "\t\"highest_level\": 9223372036854775807,\n"
+        "\t\"level_penalty\": 0,\n"
+        "\t\"saved_gallery_paths\": [\n\t\t\"res://g.png\",\n\t\t\"res://g.png\",\n\t\t\"\"\n\t]\n"
+        "}";
+    EXPECT_EQ(saved(), expected);
+}
+
 TEST_F(ProgressTest, ReadingCases) {
     struct Case {
         const char* name;
