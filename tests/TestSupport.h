@@ -31,6 +31,11 @@ QList<QWidget*> list_entries(const Main& game);
 void write_picture(const QString& root, const QString& relative, QSize size = {8, 12}, QColor color = Qt::red);
 void write_text(const QString& root, const QString& relative, const QByteArray& content);
 
+// A board of these columns (back to front) and one bin per category, in the order given, as
+// large as the given capacity or, without one, as the number of its items.
+Board board_of(const QList<Column>& columns, const QStringList& categories,
+               std::optional<std::int64_t> capacity = std::nullopt);
+
 class GameFixture : public ::testing::Test {
 protected:
     void SetUp() override;

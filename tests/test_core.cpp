@@ -12,7 +12,7 @@
 using namespace nookery;
 
 namespace {
-std::vector<std::int64_t> capacities(const GeneratedLevel& level) {
+std::vector<std::int64_t> capacities(const LevelModel& level) {
     std::vector<std::int64_t> out;
     for (const auto& [id, bin] : level.bin_states) out.push_back(bin.capacity);
     return out;
@@ -143,7 +143,7 @@ TEST(Categories, PickedIdsAreDistinctSortedAndVary) {
 
 TEST(Generation, LevelOneShape) {
     Rng rng, source(3);
-    const GeneratedLevel level = generate_level(1, rng, source);
+    const LevelModel level = generate_level(1, rng, source);
     std::vector<qsizetype> heights;
     for (const auto& column : level.pantry_columns) heights.push_back(column.size());
     EXPECT_EQ(heights, (std::vector<qsizetype>{4, 4, 4, 3, 3, 3, 3}));
@@ -169,7 +169,7 @@ TEST(Generation, ItemEmojiOfASeedArePinned) {
     // The emoji come from the level's generator, one draw per item in uid order after the counts;
     // the shuffle source only picks the categories and the order on the shelves.
     Rng rng, source(3);
-    const GeneratedLevel level = generate_level(1, rng, source);
+    const LevelModel level = generate_level(1, rng, source);
     ASSERT_EQ(level.active_category_ids, (QStringList{"bread", "canned", "produce"}));
     QMap<std::int64_t, QString> emoji;
     for (const auto& column : level.pantry_columns)
@@ -195,8 +195,8 @@ TEST(Generation, CountsByBinPositionArePinnedAndRepeat) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.level);
         Rng rng, source_a(11), source_b(12);
-        const GeneratedLevel a = generate_level(row.level, rng, source_a);
-        const GeneratedLevel b = generate_level(row.level, rng, source_b);
+        const LevelModel a = generate_level(row.level, rng, source_a);
+        const LevelModel b = generate_level(row.level, rng, source_b);
         EXPECT_EQ(capacities(a), row.counts);
         EXPECT_EQ(capacities(b), row.counts);  // other categories, same counts by position
         std::vector<qsizetype> heights;
@@ -207,7 +207,7 @@ TEST(Generation, CountsByBinPositionArePinnedAndRepeat) {
 
 TEST(Generation, UidsGroupedByCategoryInSortedOrder) {
     Rng rng, source(8);
-    const GeneratedLevel level = generate_level(12, rng, source);
+    const LevelModel level = generate_level(12, rng, source);
     std::vector<PantryItem> items;
     for (const auto& column : level.pantry_columns) items.insert(items.end(), column.begin(), column.end());
     std::sort(items.begin(), items.end(), [](auto& x, auto& y) { return x.uid < y.uid; });

@@ -194,7 +194,7 @@ void Main::_build_ui() {
 }
 
 void Main::_update_ui() {
-    items_remaining = _count_pantry_items() + basket_items.size();
+    recount_items(*this);
     if (!level_label) return;
     level_label->setText(QStringLiteral("Level %1").arg(current_level));
     items_label->setText(QStringLiteral("Items: %1  \u2022  Streak: x%2  \u2022  Score: %3")
