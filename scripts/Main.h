@@ -158,6 +158,7 @@ public:
     Panel* basket_panel = nullptr;
     QWidget* basket_row = nullptr;
     QWidget* powerup_row = nullptr;
+    QList<QPushButton*> powerup_buttons;  // one per row of POWERUPS, in its order
     QScrollArea* bins_scroll = nullptr;
     QWidget* bins_row = nullptr;
     QPushButton* previous_button = nullptr;
@@ -165,6 +166,7 @@ public:
     QPushButton* next_button = nullptr;
     QPushButton* packs_button = nullptr;
     QPushButton* gallery_button = nullptr;
+    QPushButton* account_button = nullptr;  // for its key
 
     void _build_ui();
     void _update_ui();

@@ -409,9 +409,7 @@ TEST(PowerupRules, ReturningWithNoColumnOpensOne) {
 
 void flush_deletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-QString powerup_text(const Main& game, int position) {
-    return qobject_cast<QPushButton*>(game.powerup_row->layout()->itemAt(position)->widget())->text();
-}
+QString powerup_text(const Main& game, int position) { return game.powerup_buttons.at(position)->text(); }
 
 class PowerupOnScreenTest : public GameFixture {
 protected:
