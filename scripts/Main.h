@@ -47,6 +47,7 @@ struct KeyBinding;
 class MenuRow;
 class Panel;
 class PictureView;
+struct ProgressRecord;
 
 struct MainSettings {
     GameDirs dirs;
@@ -285,6 +286,10 @@ public:
     // ---- Progress save file (persistence/Progress.cpp) ----
     void _load_progress();
     void _save_progress();
+    // What the file and the cloud save carry, pack ids as active now; and the fields a record read
+    // back sets, its pack ids becoming the saved choice.
+    ProgressRecord _progress_record() const;
+    void _take_progress_record(const ProgressRecord& record);
 
     // ---- Service request channel (service/Channel.cpp) ----
     QNetworkAccessManager* qb_http = nullptr;
