@@ -123,8 +123,11 @@ TEST(Categories, ItemEmojiAreSingleCodePointsAndOneDrawEach) {
         reference.next_u64();
         EXPECT_EQ(drawn.next_u64(), reference.next_u64()) << category.id.toStdString();
     }
-    Rng rng(1);
-    EXPECT_EQ(_emoji_for_category("not-a-category", rng), "?");
+    Rng unknown(99), reference(99);
+    EXPECT_EQ(_emoji_for_category("not-a-category", unknown), "?");
+    reference.next_u64();
+    EXPECT_EQ(unknown.next_u64(), reference.next_u64()) << "an id not in the table draws once too";
+    EXPECT_EQ(CATEGORY_ITEM_EMOJIS().size(), CATEGORIES().size());
 }
 
 TEST(Categories, PickedIdsAreDistinctSortedAndVary) {
