@@ -67,6 +67,16 @@ Main& GameFixture::make_game() {
     return *game_;
 }
 
+void clear_level(Main& game) {
+    for (int guard = 0; guard < 500 && !game.level_completed; ++guard)
+        for (std::int64_t c = 0; c < game.pantry_columns.size(); ++c)
+            if (game._front_item(c)) {
+                game._on_pantry_item_pressed(c);
+                break;
+            }
+    ASSERT_TRUE(game.level_completed);
+}
+
 Board board_of(const QList<Column>& columns, const QStringList& categories, std::optional<std::int64_t> capacity) {
     Board board;
     board.active_category_ids = categories;

@@ -36,6 +36,9 @@ void write_text(const QString& root, const QString& relative, const QByteArray& 
 Board board_of(const QList<Column>& columns, const QStringList& categories,
                std::optional<std::int64_t> capacity = std::nullopt);
 
+// Plays the level on screen to its end by tapping the lowest front, as a player could.
+void clear_level(Main& game);
+
 class GameFixture : public ::testing::Test {
 protected:
     void SetUp() override;

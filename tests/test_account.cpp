@@ -342,12 +342,7 @@ TEST_F(AccountTest, TheUploadAfterClearingALevelHoldsTheNewHighestLevel) {
     ASSERT_EQ(data_file(QB_LINK_PATH), "clear@example.com");
     ASSERT_EQ(game.highest_level, 1);
     const int uploads = logged(*server, "POST /save", 0);
-    for (int guard = 0; guard < 500 && !game.level_completed; ++guard)
-        for (std::int64_t c = 0; c < game.pantry_columns.size(); ++c)
-            if (game._front_item(c)) {
-                game._on_pantry_item_pressed(c);
-                break;
-            }
+    clear_level(game);
     ASSERT_TRUE(game.level_completed);
     EXPECT_EQ(game.qb_pending_request, "save_post") << "the completion's save uploads";
     ASSERT_TRUE(wait_idle(game));
