@@ -59,8 +59,8 @@ QByteArray progress_file_text(const ProgressRecord& record) {
     return QByteArray::fromStdString(progress_json(record).dump(1, '\t'));
 }
 
-QStringList normalize_completed_ids(const QVariantList& entries) {
-    QStringList ids;
+QVariantList normalize_completed_ids(const QVariantList& entries) {
+    QVariantList ids;
     QSet<std::int64_t> seen;  // a long-time player's list is tens of thousands long
     for (const QVariant& entry : entries) {
         const std::int64_t level = variant_to_int64(entry);
@@ -92,9 +92,7 @@ void clamp_levels(ProgressRecord& record) {
 
 ProgressRecord read_progress_file(const Json& object) {
     ProgressRecord record = read_progress_members(object);
-    QVariantList cleaned;
-    for (const QString& id : normalize_completed_ids(record.completed_level_ids)) cleaned.append(id);
-    record.completed_level_ids = std::move(cleaned);
+    record.completed_level_ids = normalize_completed_ids(record.completed_level_ids);
     clamp_levels(record);
     return record;
 }

@@ -33,7 +33,7 @@ Json progress_json(const ProgressRecord& record);
 QByteArray progress_file_text(const ProgressRecord& record);
 
 // Each entry as an integer written back in decimal; "0" and repeats dropped, first ones kept.
-QStringList normalize_completed_ids(const QVariantList& entries);
+QVariantList normalize_completed_ids(const QVariantList& entries);
 
 // The members both forms are read by, over base: a member present replaces base's value, a list
 // member that holds no list reads as empty, a missing one keeps base's; a missing highest level
