@@ -48,7 +48,7 @@ private:
 void BM_ReadProgressText(benchmark::State& state) {
     const QByteArray text = progress_text(state.range(0));
     for (auto _ : state) {
-        ProgressRecord record = read_progress_members(parse_json(text));
+        ProgressRecord record = read_progress_file(parse_json(text));
         benchmark::DoNotOptimize(record.completed_level_ids.size());
     }
     state.SetBytesProcessed(state.iterations() * text.size());

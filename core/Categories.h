@@ -23,10 +23,12 @@ struct CategoryDef {
     QString emoji;
     QString label;
     Color color;
+    QStringList item_emojis;  // what its items may show, the category's own emoji first
 };
 
+// The one table of the categories, in the order the category draw takes them.
 const QList<CategoryDef>& CATEGORIES();
-// Category id -> its item emoji, the category's own emoji first.
+// Category id -> its item emoji: the table's item_emojis, by id.
 const QList<QPair<QString, QStringList>>& CATEGORY_ITEM_EMOJIS();
 
 double _lerp_by_level(std::int64_t level, std::int64_t l1, std::int64_t l2, std::int64_t l3, double a, double b,

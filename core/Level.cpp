@@ -26,9 +26,9 @@ std::int64_t level_column_count(std::int64_t item_count, std::int64_t layer_cap)
     return std::max<std::int64_t>(1, std::min(MAX_COLUMNS, std::max<std::int64_t>(3, quotient)));
 }
 
-GeneratedLevel generate_level(std::int64_t level, Rng& rng, Rng& shuffle_source) {
+LevelModel generate_level(std::int64_t level, Rng& rng, Rng& shuffle_source) {
     rng.seed(level_seed(level));
-    GeneratedLevel out;
+    LevelModel out;
     const std::int64_t item_count = _level_item_count(level);
     const std::int64_t layer_cap = std::max<std::int64_t>(_level_layer_cap(level), 1);
     out.active_category_ids = _pick_active_categories(_level_category_count(level), shuffle_source);
@@ -58,6 +58,12 @@ GeneratedLevel generate_level(std::int64_t level, Rng& rng, Rng& shuffle_source)
 std::optional<PantryItem> front_item(const QList<Column>& columns, std::int64_t column) {
     if (column < 0 || column >= columns.size() || columns[column].isEmpty()) return std::nullopt;
     return columns[column].last();
+}
+
+std::optional<PantryItem> remove_front_item(QList<Column>& columns, std::int64_t column) {
+    auto item = front_item(columns, column);
+    if (item) columns[column].removeLast();
+    return item;
 }
 
 std::int64_t count_items(const QList<Column>& columns) {

@@ -49,7 +49,8 @@ private:
     std::vector<std::pair<QString, BinState>> entries_;
 };
 
-struct GeneratedLevel {
+// The level's part of the board: what generation builds.
+struct LevelModel {
     QStringList active_category_ids;
     QList<Column> pantry_columns;
     BinStates bin_states;
@@ -62,9 +63,11 @@ std::int64_t level_column_count(std::int64_t item_count, std::int64_t layer_cap)
 
 // Reseeds rng for the level and draws counts and emoji from it; the category choice and the
 // shelf arrangement come from shuffle_source.
-GeneratedLevel generate_level(std::int64_t level, Rng& rng, Rng& shuffle_source);
+LevelModel generate_level(std::int64_t level, Rng& rng, Rng& shuffle_source);
 
 std::optional<PantryItem> front_item(const QList<Column>& columns, std::int64_t column);
+// The removed front, or none (and no change) where front_item gives none.
+std::optional<PantryItem> remove_front_item(QList<Column>& columns, std::int64_t column);
 std::int64_t count_items(const QList<Column>& columns);
 
 }  // namespace nookery

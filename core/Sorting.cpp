@@ -1,159 +1,184 @@
 // The rules of play: taps on exposed items, bin presses, the sort step, streaks and the sweep.
-#include "scripts/Main.h"
+#include <algorithm>
+#include <iterator>
+
+#include "core/Board.h"
+#include "core/Categories.h"
 
 namespace nookery {
 
-void Main::_on_pantry_item_pressed(std::int64_t column) {
-    if (level_completed) return;
-    if (!_front_item(column)) return;
-    if (basket_mode_active) {
-        _hold_front_item(column);
-        return;
-    }
-    _quick_sort_front_item(column);
+namespace {
+
+void append(BoardEvents& events, BoardEvents more) {
+    events.insert(events.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
 
-void Main::_on_bin_pressed(const QString& category_id) {
-    if (level_completed) return;
-    const BinState* bin = bin_states.find(category_id);
-    if (bin && bin->completed) {
-        _show_message(QStringLiteral("That bin is already full."), 1.2);
-        return;
-    }
-    if (!_quick_sort_first_visible_for_category(category_id))
-        _show_message(QStringLiteral("No exposed %1 item yet.").arg(_category_def(category_id).label), 1.2);
+auto with_uid(std::int64_t uid) {
+    return [uid](const PantryItem& item) { return item.uid == uid; };
 }
 
-void Main::_quick_sort_front_item(std::int64_t column) {
-    const auto item = _front_item(column);
-    if (!item) return;
-    selected_item_uid = item->uid;
-    _sort_selected_item_to_category(item->category_id);
-    selected_item_uid = -1;
+auto of_category(const QString& category_id) {
+    return [&category_id](const PantryItem& item) { return item.category_id == category_id; };
 }
 
-bool Main::_quick_sort_first_visible_for_category(const QString& category_id) {
-    for (std::int64_t c = 0; c < pantry_columns.size(); ++c) {
-        const auto item = _front_item(c);
-        if (item && item->category_id == category_id) {
-            _quick_sort_front_item(c);
-            return true;
-        }
-    }
-    return false;
+}  // namespace
+
+void recount_items(Board& board) {
+    board.items_remaining = count_items(board.pantry_columns) + board.basket_items.size();
 }
 
-void Main::_sort_selected_item_to_category(const QString& category_id) {
-    const auto item = _get_selected_item();
-    if (!item) return;
-    _place_item_in_bin(*item, category_id);
-    _record_sort(item->category_id);
-    selected_item_uid = -1;
-    basket_mode_active = false;
-    _show_sort_pop(item->emoji, item->category_id, false);
+void reset_for_level(Board& board) {
+    board.selected_item_uid = -1;
+    board.highlighted_bin_id.clear();
+    board.basket_mode_active = false;
+    board.basket_items.clear();
+    for (const PowerupDef& powerup : POWERUPS())
+        if (powerup.charge) board.*powerup.charge = 1;
+    board.streak_category_id.clear();
+    board.streak_count = 0;
+    board.best_streak = 0;
+    board.combo_score = 0;
+}
+
+BoardEvents press_pantry_item(Board& board, std::int64_t column) {
+    if (!front_item(board.pantry_columns, column)) return {};
+    if (board.basket_mode_active) return hold_front_item(board, column);
+    return quick_sort_front_item(board, column);
+}
+
+BoardEvents press_bin(Board& board, const QString& category_id) {
+    const BinState* bin = board.bin_states.find(category_id);
+    if (bin && bin->completed) return {happened::Refused{QStringLiteral("That bin is already full."), 1.2}};
+    if (auto sorted = quick_sort_first_visible_for_category(board, category_id)) return std::move(*sorted);
+    return {happened::Refused{QStringLiteral("No exposed %1 item yet.").arg(_category_def(category_id).label), 1.2}};
+}
+
+BoardEvents quick_sort_front_item(Board& board, std::int64_t column) {
+    const auto item = front_item(board.pantry_columns, column);
+    if (!item) return {};
+    board.selected_item_uid = item->uid;
+    BoardEvents events = sort_selected_item_to_category(board, item->category_id);
+    board.selected_item_uid = -1;
+    return events;
+}
+
+std::optional<BoardEvents> quick_sort_first_visible_for_category(Board& board, const QString& category_id) {
+    const auto column = first_front_where(board.pantry_columns, of_category(category_id));
+    if (!column) return std::nullopt;
+    return quick_sort_front_item(board, *column);
+}
+
+BoardEvents sort_selected_item_to_category(Board& board, const QString& category_id) {
+    const auto item = get_selected_item(board);
+    if (!item) return {};
+    BoardEvents events = place_item_in_bin(board, *item, category_id);
+    record_sort(board, item->category_id);
+    board.selected_item_uid = -1;
+    board.basket_mode_active = false;
+    // The pop shows the streak just recorded, before a sweep lengthens it.
+    events.push_back(happened::SortPop{item->emoji, item->category_id, false, board.streak_count});
 
     const QString label = _category_def(item->category_id).label;
-    if (streak_count >= CLEAN_SWEEP_STREAK) {
-        const std::int64_t swept = _clean_sweep_category(item->category_id);
+    const std::int64_t streak = board.streak_count;
+    if (streak >= CLEAN_SWEEP_STREAK) {
+        BoardEvents sweep = clean_sweep_category(board, item->category_id);
+        const std::int64_t swept = count_swept(sweep);
+        append(events, std::move(sweep));
         if (swept > 0) {
-            const std::int64_t bonus = swept * streak_count;
-            combo_score += bonus;
-            _show_message(QStringLiteral("Clean Sweep! %1 x%2  +%3").arg(label).arg(streak_count).arg(bonus), 1.6);
+            const std::int64_t bonus = swept * board.streak_count;
+            board.combo_score += bonus;
+            events.push_back(happened::Message{
+                QStringLiteral("Clean Sweep! %1 x%2  +%3").arg(label).arg(board.streak_count).arg(bonus), 1.6});
         } else {
-            _show_message(QStringLiteral("%1 streak x%2").arg(label).arg(streak_count), 1.1);
+            events.push_back(
+                happened::Message{QStringLiteral("%1 streak x%2").arg(label).arg(board.streak_count), 1.1});
         }
     } else {
-        _show_message(QStringLiteral("Sorted %1  \u2022  Streak x%2").arg(label).arg(streak_count), 0.9);
+        events.push_back(
+            happened::Message{QStringLiteral("Sorted %1  \u2022  Streak x%2").arg(label).arg(board.streak_count), 0.9});
     }
 
-    _rebuild_pantry_ui();
-    _rebuild_bins_ui();
-    _rebuild_basket_ui();
-    _update_ui();
-
-    if (_count_pantry_items() == 0 && basket_items.isEmpty()) _complete_level();
+    for (const BoardView view : {BoardView::Shelves, BoardView::Bins, BoardView::Basket, BoardView::Hud})
+        events.push_back(happened::Redraw{view});
+    if (count_items(board.pantry_columns) == 0 && board.basket_items.isEmpty())
+        events.push_back(happened::LevelCleared{});
+    return events;
 }
 
-void Main::_record_sort(const QString& category_id) {
-    if (category_id == streak_category_id) {
-        streak_count += 1;
+void record_sort(Board& board, const QString& category_id) {
+    if (category_id == board.streak_category_id) {
+        board.streak_count += 1;
     } else {
-        streak_category_id = category_id;
-        streak_count = 1;
+        board.streak_category_id = category_id;
+        board.streak_count = 1;
     }
-    best_streak = std::max(best_streak, streak_count);
-    combo_score += std::max<std::int64_t>(streak_count - 1, 0);
+    board.best_streak = std::max(board.best_streak, board.streak_count);
+    board.combo_score += std::max<std::int64_t>(board.streak_count - 1, 0);
 }
 
-void Main::_reset_streak() {
-    streak_category_id.clear();
-    streak_count = 0;
+void reset_streak(Board& board) {
+    board.streak_category_id.clear();
+    board.streak_count = 0;
 }
 
-std::int64_t Main::_clean_sweep_category(const QString& category_id) {
-    std::int64_t swept = 0;
+BoardEvents clean_sweep_category(Board& board, const QString& category_id) {
+    BoardEvents events;
     for (;;) {
-        const BinState* bin = bin_states.find(category_id);
-        if (bin && bin->completed) break;
-        std::optional<PantryItem> found;
-        for (std::int64_t c = 0; c < pantry_columns.size() && !found; ++c) {
-            const auto item = _front_item(c);
-            if (item && item->category_id == category_id) found = item;
-        }
-        if (!found) break;
-        selected_item_uid = found->uid;
-        _place_item_in_bin(*found, category_id);
-        _record_sort(category_id);
-        _show_sort_pop(found->emoji, category_id, true);
-        swept += 1;
+        // A category without a bin has nowhere to sweep to.
+        const BinState* bin = board.bin_states.find(category_id);
+        if (!bin || bin->completed) break;
+        const auto column = first_front_where(board.pantry_columns, of_category(category_id));
+        if (!column) break;
+        const PantryItem found = board.pantry_columns[*column].last();
+        board.selected_item_uid = found.uid;
+        append(events, place_item_in_bin(board, found, category_id, true));
+        record_sort(board, category_id);
+        events.push_back(happened::SortPop{found.emoji, category_id, true, board.streak_count});
     }
-    selected_item_uid = -1;
-    return swept;
+    board.selected_item_uid = -1;
+    return events;
 }
 
-std::optional<PantryItem> Main::_get_selected_item() const {
-    for (const auto& column : pantry_columns)
+std::int64_t count_swept(const BoardEvents& events) {
+    return std::count_if(events.begin(), events.end(), [](const BoardEvent& happening) {
+        const auto* placed = std::get_if<happened::Placed>(&happening);
+        return placed && placed->swept;
+    });
+}
+
+std::optional<PantryItem> get_selected_item(const Board& board) {
+    for (const auto& column : board.pantry_columns)
         for (const auto& item : column)
-            if (item.uid == selected_item_uid) return item;
-    for (const auto& item : basket_items)
-        if (item.uid == selected_item_uid) return item;
+            if (item.uid == board.selected_item_uid) return item;
+    for (const auto& item : board.basket_items)
+        if (item.uid == board.selected_item_uid) return item;
     return std::nullopt;
 }
 
-std::optional<PantryItem> Main::_take_selected_from_pantry() {
-    for (std::int64_t c = 0; c < pantry_columns.size(); ++c) {
-        const auto item = _front_item(c);
-        if (item && item->uid == selected_item_uid) return _remove_front_item(c);
-    }
-    return std::nullopt;
+std::optional<PantryItem> take_selected_from_pantry(Board& board) {
+    const auto column = first_front_where(board.pantry_columns, with_uid(board.selected_item_uid));
+    if (!column) return std::nullopt;
+    return remove_front_item(board.pantry_columns, *column);
 }
 
-void Main::_place_item_in_bin(const PantryItem& item, const QString& category_id) {
-    BinState* bin = bin_states.find(category_id);
-    if (!bin) return;  // only categories in play have bins; the item stays where it is
-    bool from_shelf = false;
-    for (std::int64_t c = 0; c < pantry_columns.size(); ++c) {
-        const auto front = _front_item(c);
-        if (front && front->uid == item.uid) {
-            _remove_front_item(c);
-            from_shelf = true;
-            break;
-        }
-    }
-    if (!from_shelf) {
-        for (qsizetype i = 0; i < basket_items.size(); ++i)
-            if (basket_items[i].uid == item.uid) {
-                basket_items.removeAt(i);
-                break;
-            }
+BoardEvents place_item_in_bin(Board& board, const PantryItem& item, const QString& category_id, bool swept) {
+    BinState* bin = board.bin_states.find(category_id);
+    if (!bin) return {};  // only categories in play have bins; the item stays where it is
+    if (const auto column = first_front_where(board.pantry_columns, with_uid(item.uid))) {
+        board.pantry_columns[*column].removeLast();
+    } else {
+        const auto held = std::find_if(board.basket_items.begin(), board.basket_items.end(), with_uid(item.uid));
+        if (held != board.basket_items.end()) board.basket_items.erase(held);
     }
     bin->items.append(item);
     bin->filled += 1;
-    items_remaining = _count_pantry_items() + basket_items.size();
+    recount_items(board);
+    BoardEvents events{happened::Placed{item, category_id, swept}};
     if (bin->filled >= bin->capacity && bin->capacity > 0 && !bin->completed) {
         bin->completed = true;
-        _on_bin_completed(category_id);
+        events.push_back(happened::BinFull{category_id});
     }
+    return events;
 }
 
 }  // namespace nookery

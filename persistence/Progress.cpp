@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include "packs/Library.h"
 #include "persistence/Files.h"
 #include "scripts/Main.h"
 
@@ -17,13 +18,12 @@ QVariantList _variant_to_array(const QVariant& value) {
     return value.typeId() == QMetaType::QVariantList ? value.toList() : QVariantList{};
 }
 
-Json progress_json(const ProgressRecord& record) {
+namespace {
+// The members the two forms share, with the same value forms.
+Json shared_members(const ProgressRecord& record) {
     // nlohmann's object keeps its keys sorted by their UTF-8 bytes, i.e. by code point.
     Json object = Json::object();
     object["active_pack_ids"] = string_list_json(record.active_pack_ids);
-    object["best_streak"] = record.best_streak;
-    object["combo_score"] = record.combo_score;
-    object["completed_level_ids"] = string_list_json(record.completed_level_ids);
     object["current_level"] = record.current_level;
     object["discovered_image_paths"] = string_list_json(record.discovered_image_paths);
     object["highest_level"] = record.highest_level;
@@ -32,12 +32,38 @@ Json progress_json(const ProgressRecord& record) {
     return object;
 }
 
+const Json* member(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+QVariantList list_of(const Json& value) { return _variant_to_array(json_to_variant(value)); }
+
+QStringList texts(const QVariantList& list) {
+    QStringList out;
+    for (const QVariant& value : list) out.append(value.toString());
+    return out;
+}
+}  // namespace
+
+Json progress_json(const ProgressRecord& record) {
+    Json object = shared_members(record);
+    object["best_streak"] = record.best_streak;
+    object["combo_score"] = record.combo_score;
+    // The file holds level numbers, whatever form a cloud save gave the entries in memory.
+    Json completed = Json::array();
+    for (const QVariant& id : record.completed_level_ids)
+        completed.push_back(to_std(QString::number(variant_to_int64(id))));
+    object["completed_level_ids"] = std::move(completed);
+    return object;
+}
+
 QByteArray progress_file_text(const ProgressRecord& record) {
     return QByteArray::fromStdString(progress_json(record).dump(1, '\t'));
 }
 
-QStringList normalize_completed_ids(const QVariantList& entries) {
-    QStringList ids;
+QVariantList normalize_completed_ids(const QVariantList& entries) {
+    QVariantList ids;
     QSet<std::int64_t> seen;  // a long-time player's list is tens of thousands long
     for (const QVariant& entry : entries) {
         const std::int64_t level = variant_to_int64(entry);
@@ -48,35 +74,70 @@ QStringList normalize_completed_ids(const QVariantList& entries) {
     return ids;
 }
 
-namespace {
-QVariant member(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    return it == object.end() ? QVariant() : json_to_variant(*it);
-}
-
-QStringList texts(const QVariantList& list) {
-    QStringList out;
-    for (const QVariant& value : list) out.append(value.toString());
-    return out;
-}
-}  // namespace
-
-ProgressRecord read_progress_members(const Json& object) {
-    ProgressRecord record;
-    const auto current = object.find("current_level");
-    record.current_level = current == object.end() ? 1 : json_to_int64(*current);
-    const auto highest = object.find("highest_level");
-    record.highest_level = highest == object.end() ? record.current_level : json_to_int64(*highest);
-    record.active_pack_ids = texts(_variant_to_array(member(object, "active_pack_ids")));
-    record.discovered_image_paths = texts(_variant_to_array(member(object, "discovered_image_paths")));
-    record.saved_gallery_paths = texts(_variant_to_array(member(object, "saved_gallery_paths")));
-    record.completed_level_ids = normalize_completed_ids(_variant_to_array(member(object, "completed_level_ids")));
+ProgressRecord read_progress_members(const Json& object, ProgressRecord record) {
+    if (const Json* level = member(object, "current_level")) record.current_level = json_to_int64(*level);
+    const Json* highest = member(object, "highest_level");
+    record.highest_level = highest ? json_to_int64(*highest) : record.current_level;
+    if (const Json* packs = member(object, "active_pack_ids"))
+        record.active_pack_ids = _normalize_pack_id_list(list_of(*packs));
+    if (const Json* found = member(object, "discovered_image_paths"))
+        record.discovered_image_paths = texts(list_of(*found));
+    if (const Json* gallery = member(object, "saved_gallery_paths"))
+        record.saved_gallery_paths = texts(list_of(*gallery));
+    if (const Json* completed = member(object, "completed_level_ids")) record.completed_level_ids = list_of(*completed);
     return record;
 }
 
 void clamp_levels(ProgressRecord& record) {
     if (record.current_level < 1) record.current_level = 1;
     if (record.highest_level < record.current_level) record.highest_level = record.current_level;
+}
+
+ProgressRecord read_progress_file(const Json& object) {
+    ProgressRecord record = read_progress_members(object);
+    record.completed_level_ids = normalize_completed_ids(record.completed_level_ids);
+    clamp_levels(record);
+    return record;
+}
+
+Json cloud_save_json(const ProgressRecord& record, const QString& updated_at) {
+    Json save = shared_members(record);
+    save["level"] = record.current_level;
+    Json completed = Json::array();
+    for (const QVariant& id : record.completed_level_ids) completed.push_back(variant_to_json(id));
+    save["completed_level_ids"] = std::move(completed);
+    save["updated_at"] = to_std(updated_at);
+    return save;
+}
+
+ProgressRecord read_cloud_save(const Json& save, const ProgressRecord& held) {
+    ProgressRecord base = held;
+    if (!save.contains("current_level"))
+        if (const Json* level = member(save, "level")) base.current_level = json_to_int64(*level);
+    return read_progress_members(save, base);
+}
+
+ProgressRecord Main::_progress_record() const {
+    ProgressRecord record;
+    record.current_level = current_level;
+    record.highest_level = highest_level;
+    record.active_pack_ids = _current_active_pack_ids();
+    record.discovered_image_paths = discovered_image_paths;
+    record.saved_gallery_paths = saved_gallery_paths;
+    record.completed_level_ids = completed_level_ids;
+    record.level_penalty = level_penalty;
+    record.best_streak = best_streak;
+    record.combo_score = combo_score;
+    return record;
+}
+
+void Main::_take_progress_record(const ProgressRecord& record) {
+    current_level = record.current_level;
+    highest_level = record.highest_level;
+    saved_active_pack_ids = record.active_pack_ids;
+    discovered_image_paths = record.discovered_image_paths;
+    saved_gallery_paths = record.saved_gallery_paths;
+    completed_level_ids = record.completed_level_ids;
 }
 
 void Main::_load_progress() {
@@ -93,31 +154,11 @@ void Main::_load_progress() {
         return;
     }
 
-    ProgressRecord record = read_progress_members(parsed);
-    clamp_levels(record);
-    current_level = record.current_level;
-    highest_level = record.highest_level;
-    saved_active_pack_ids = record.active_pack_ids;
-    _normalize_saved_pack_ids();
-    discovered_image_paths = record.discovered_image_paths;
-    saved_gallery_paths = record.saved_gallery_paths;
-    completed_level_ids.clear();
-    for (const QString& id : record.completed_level_ids) completed_level_ids.append(id);
+    _take_progress_record(read_progress_file(parsed));
 }
 
 void Main::_save_progress() {
-    ProgressRecord record;
-    record.current_level = current_level;
-    record.highest_level = highest_level;
-    record.active_pack_ids = _current_active_pack_ids();
-    record.discovered_image_paths = discovered_image_paths;
-    record.saved_gallery_paths = saved_gallery_paths;
-    // The file holds level numbers, whatever form a cloud save gave the entries in memory.
-    for (const QVariant& id : completed_level_ids)
-        record.completed_level_ids.append(QString::number(variant_to_int64(id)));
-    record.level_penalty = level_penalty;
-    record.best_streak = best_streak;
-    record.combo_score = combo_score;
+    const ProgressRecord record = _progress_record();
 
     // Written to a temporary file and renamed over the old one, so a crash or a full disk never
     // leaves a truncated save. A folder deleted while the game runs is made again, as start-up

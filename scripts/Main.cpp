@@ -37,17 +37,7 @@ void Main::_tick(double delta) { _update_message_timer(delta); }
 void Main::_start_level(std::int64_t level, bool force_restart) {
     level_completed = false;
     level_penalty = 0;
-    selected_item_uid = -1;
-    highlighted_bin_id.clear();
-    basket_mode_active = false;
-    basket_items.clear();
-    labels_charge = 1;
-    rearranger_charge = 1;
-    vacuum_charge = 1;
-    streak_category_id.clear();
-    streak_count = 0;
-    best_streak = 0;
-    combo_score = 0;
+    reset_for_level(*this);
     reveal_strips_done = 0;
 
     if (complete_panel) complete_panel->hide();
@@ -152,20 +142,13 @@ void Main::_on_next_pressed() {
 
 void Main::_generate_level(std::int64_t level) {
     bin_panels.clear();
-    GeneratedLevel generated = generate_level(level, rng, process_random());
-    active_category_ids = std::move(generated.active_category_ids);
-    pantry_columns = std::move(generated.pantry_columns);
-    bin_states = std::move(generated.bin_states);
-    items_remaining = generated.items_remaining;
-    next_item_uid = generated.next_item_uid;
+    static_cast<LevelModel&>(*this) = generate_level(level, rng, process_random());
 }
 
 std::optional<PantryItem> Main::_front_item(std::int64_t column) const { return front_item(pantry_columns, column); }
 
 std::optional<PantryItem> Main::_remove_front_item(std::int64_t column) {
-    auto item = _front_item(column);
-    if (item) pantry_columns[column].removeLast();
-    return item;
+    return remove_front_item(pantry_columns, column);
 }
 
 std::int64_t Main::_count_pantry_items() const { return count_items(pantry_columns); }

@@ -1,6 +1,8 @@
 #pragma once
 // The game's one controller. It owns every piece of state for the whole run and carries every
-// operation; each concern's operations are defined in the file named beside its group.
+// operation; each concern's operations are defined in the file named beside its group. The board's
+// fields (the level model, sorting, the basket and the power-ups) are those of the Board record it
+// is made of (core/Board.h), so the rules there run on it as it is.
 #include <cstdint>
 
 #include <QHash>
@@ -15,6 +17,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "core/Board.h"
 #include "core/Categories.h"
 #include "core/Level.h"
 #include "core/Rng.h"
@@ -44,6 +47,7 @@ struct KeyBinding;
 class MenuRow;
 class Panel;
 class PictureView;
+struct ProgressRecord;
 
 struct MainSettings {
     GameDirs dirs;
@@ -64,7 +68,7 @@ inline const QString QB_ACCOUNT_PATH = QStringLiteral("quillbay_account.json");
 inline const QString QB_DEVICE_PATH = QStringLiteral("quillbay_device_id.txt");
 inline const QString QB_LINK_PATH = QStringLiteral("quillbay_link.txt");
 
-class Main : public QObject {
+class Main : public QObject, public Board {
     Q_OBJECT
 public:
     explicit Main(MainSettings settings, QObject* parent = nullptr);
@@ -98,25 +102,16 @@ public:
     void _on_next_pressed();
 
     // ---- Level model (core/Level.cpp, scripts/Main.cpp) ----
+    // Board: active_category_ids, pantry_columns, bin_states, items_remaining, next_item_uid.
     Rng rng;
-    QStringList active_category_ids;
-    QList<Column> pantry_columns;
-    BinStates bin_states;
-    std::int64_t items_remaining = 0;
-    std::int64_t next_item_uid = 1;
 
     void _generate_level(std::int64_t level);
     std::optional<PantryItem> _front_item(std::int64_t column) const;
     std::optional<PantryItem> _remove_front_item(std::int64_t column);
     std::int64_t _count_pantry_items() const;
 
-    // ---- Sorting, streaks and clean sweeps (core/Sorting.cpp) ----
-    std::int64_t selected_item_uid = -1;
-    QString streak_category_id;
-    std::int64_t streak_count = 0;
-    std::int64_t best_streak = 0;
-    std::int64_t combo_score = 0;
-
+    // ---- Sorting, streaks and clean sweeps (rules: core/Sorting.cpp; on screen: scripts/Play.cpp) ----
+    // Board: selected_item_uid, streak_category_id, streak_count, best_streak, combo_score.
     void _on_pantry_item_pressed(std::int64_t column);
     void _on_bin_pressed(const QString& category_id);
     void _quick_sort_front_item(std::int64_t column);
@@ -129,21 +124,21 @@ public:
     std::optional<PantryItem> _take_selected_from_pantry();
     void _place_item_in_bin(const PantryItem& item, const QString& category_id);
 
-    // ---- Basket and power-ups (core/Powerups.cpp) ----
-    QList<PantryItem> basket_items;
-    bool basket_mode_active = false;
-    std::int64_t labels_charge = 1;
-    std::int64_t rearranger_charge = 1;
-    std::int64_t vacuum_charge = 1;
-    QString highlighted_bin_id;
-
-    void _on_powerup_basket();
+    // ---- Basket and power-ups (rules: core/Powerups.cpp; on screen: scripts/Play.cpp) ----
+    // Board: basket_items, basket_mode_active, labels_charge, rearranger_charge, vacuum_charge,
+    // highlighted_bin_id. The power-up row's buttons, labels, keys and charges follow POWERUPS.
+    void _on_powerup_basket() { _use_powerup(powerup_basket); }
     void _hold_front_item(std::int64_t column);
     void _on_basket_item_pressed(std::int64_t index);
-    void _on_powerup_labels();
-    void _on_powerup_rearranger();
-    void _on_powerup_vacuum();
+    void _on_powerup_labels() { _use_powerup(powerup_labels); }
+    void _on_powerup_rearranger() { _use_powerup(powerup_rearranger); }
+    void _on_powerup_vacuum() { _use_powerup(powerup_vacuum); }
     void _return_item_to_pantry(const PantryItem& item);
+    // A power-up's press: ignored while the level counts as completed.
+    void _use_powerup(PowerupRule use);
+    // What a rule says happened, played out in its order: messages, pops, a bin's completion,
+    // redraws and the level's end.
+    void _apply_board_events(const BoardEvents& events);
 
     // ---- Screen, HUD and messages (ui/Screen.cpp) ----
     double message_timer = 0;
@@ -164,6 +159,7 @@ public:
     Panel* basket_panel = nullptr;
     QWidget* basket_row = nullptr;
     QWidget* powerup_row = nullptr;
+    QList<QPushButton*> powerup_buttons;  // one per row of POWERUPS, in its order
     QScrollArea* bins_scroll = nullptr;
     QWidget* bins_row = nullptr;
     QPushButton* previous_button = nullptr;
@@ -171,6 +167,7 @@ public:
     QPushButton* next_button = nullptr;
     QPushButton* packs_button = nullptr;
     QPushButton* gallery_button = nullptr;
+    QPushButton* account_button = nullptr;  // for its key
 
     void _build_ui();
     void _update_ui();
@@ -211,6 +208,8 @@ public:
     void _reveal_next_strip();
     void _reveal_all_strips();
     void _show_sort_pop(const QString& emoji, const QString& category_id, bool sweep = false);
+    // The pop with the number the sort step recorded: the streak may have grown since.
+    void _show_sort_pop(const QString& emoji, const QString& category_id, bool sweep, std::int64_t streak);
     void _on_bin_completed(const QString& category_id);
     void _build_complete_panel();
 
@@ -294,6 +293,10 @@ public:
 
     void _load_progress();
     void _save_progress();
+    // What the file and the cloud save carry, pack ids as active now; and the fields a record read
+    // back sets, its pack ids becoming the saved choice.
+    ProgressRecord _progress_record() const;
+    void _take_progress_record(const ProgressRecord& record);
 
     // ---- Service request channel (service/Channel.cpp) ----
     QNetworkAccessManager* qb_http = nullptr;

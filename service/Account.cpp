@@ -9,6 +9,7 @@
 
 #include "persistence/Files.h"
 #include "persistence/Json.h"
+#include "persistence/Progress.h"
 #include "scripts/Main.h"
 #include "service/Credentials.h"
 
@@ -30,20 +31,6 @@ bool write_whole_file(const QString& path, const QByteArray& bytes) {
     if (!file.open(QIODevice::WriteOnly)) return false;
     return file.write(bytes) == bytes.size() && file.commit();
 }
-
-std::optional<Json> member(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end()) return std::nullopt;
-    return *it;
-}
-
-QStringList texts_of(const QVariantList& list) {
-    QStringList out;
-    for (const QVariant& value : list) out.append(value.toString());
-    return out;
-}
-
-QVariantList list_member(const Json& value) { return _variant_to_array(json_to_variant(value)); }
 
 int code_points(const QString& text) { return int(text.toUcs4().size()); }
 
@@ -238,21 +225,7 @@ void Main::_qb_save_now() {
     _qb_upload_cloud_save();
 }
 
-Json Main::_qb_build_save_payload() const {
-    Json completed = Json::array();
-    for (const QVariant& id : completed_level_ids) completed.push_back(variant_to_json(id));
-    Json save = Json::object();
-    save["current_level"] = current_level;
-    save["level"] = current_level;
-    save["highest_level"] = highest_level;
-    save["active_pack_ids"] = string_list_json(_current_active_pack_ids());
-    save["discovered_image_paths"] = string_list_json(discovered_image_paths);
-    save["saved_gallery_paths"] = string_list_json(saved_gallery_paths);
-    save["completed_level_ids"] = completed;
-    save["level_penalty"] = level_penalty;
-    save["updated_at"] = to_std(qb_local_timestamp());
-    return save;
-}
+Json Main::_qb_build_save_payload() const { return cloud_save_json(_progress_record(), qb_local_timestamp()); }
 
 void Main::_qb_apply_cloud_save(const Json& response) {
     // The player asked for the cloud copy: from now on this device keeps it up to date.
@@ -262,21 +235,10 @@ void Main::_qb_apply_cloud_save(const Json& response) {
         _show_message(QStringLiteral("No cloud save yet."), 1.6);
         return;
     }
-    const Json& save = *save_it;
-    if (const auto level = member(save, "current_level"))
-        current_level = json_to_int64(*level);
-    else if (const auto old_level = member(save, "level"))
-        current_level = json_to_int64(*old_level);
-    const auto highest = member(save, "highest_level");
-    highest_level = highest ? json_to_int64(*highest) : current_level;
-    if (const auto packs = member(save, "active_pack_ids")) {
-        saved_active_pack_ids = texts_of(list_member(*packs));
-        _normalize_saved_pack_ids();
-    }
-    if (const auto found = member(save, "discovered_image_paths"))
-        discovered_image_paths = texts_of(list_member(*found));
-    if (const auto gallery = member(save, "saved_gallery_paths")) saved_gallery_paths = texts_of(list_member(*gallery));
-    if (const auto completed = member(save, "completed_level_ids")) completed_level_ids = list_member(*completed);
+    // A save without a member leaves the field as it is, the choice of packs included.
+    ProgressRecord held = _progress_record();
+    held.active_pack_ids = saved_active_pack_ids;
+    _take_progress_record(read_cloud_save(*save_it, held));
 
     _save_progress();
     _scan_background_images();

@@ -117,9 +117,9 @@ std::optional<QString> Monkey::check() const {
         return differs("current_level", loaded.current_level, held.current_level);
     if (loaded.highest_level != held.highest_level)
         return differs("highest_level", loaded.highest_level, held.highest_level);
-    const auto list = [](const QStringList& texts) {
+    const auto list = [](const auto& texts) {
         std::vector<std::string> out;
-        for (const QString& text : texts) out.push_back(text.toStdString());
+        for (const auto& text : texts) out.push_back(QVariant(text).toString().toStdString());
         return out;
     };
     if (loaded.completed_level_ids != held.completed_level_ids)

@@ -26,8 +26,7 @@ void set_save_state(Main& game, std::int64_t n) {
     const ProgressRecord state = save_state(n);
     game.current_level = state.current_level;
     game.highest_level = state.highest_level;
-    game.completed_level_ids.clear();
-    for (const QString& id : state.completed_level_ids) game.completed_level_ids.append(id);
+    game.completed_level_ids = state.completed_level_ids;
     game.image_packs = {ImagePack{DEFAULT_PACK_ID, DEFAULT_PACK_TITLE, {}, false, {}},
                         ImagePack{NIGHT_PACK_ID, QStringLiteral("Night"), {}, false, {}}};
     for (ImagePack& pack : game.image_packs) pack.active = state.active_pack_ids.contains(pack.id);

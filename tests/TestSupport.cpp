@@ -67,12 +67,20 @@ Main& GameFixture::make_game() {
     return *game_;
 }
 
-Main& GameFixture::make_board(const QList<Column>& columns, const QStringList& categories,
-                              std::optional<std::int64_t> capacity) {
-    Main& game = make_game();
-    game.active_category_ids = categories;
-    game.pantry_columns = columns;
-    game.bin_states.clear();
+void clear_level(Main& game) {
+    for (int guard = 0; guard < 500 && !game.level_completed; ++guard)
+        for (std::int64_t c = 0; c < game.pantry_columns.size(); ++c)
+            if (game._front_item(c)) {
+                game._on_pantry_item_pressed(c);
+                break;
+            }
+    ASSERT_TRUE(game.level_completed);
+}
+
+Board board_of(const QList<Column>& columns, const QStringList& categories, std::optional<std::int64_t> capacity) {
+    Board board;
+    board.active_category_ids = categories;
+    board.pantry_columns = columns;
     for (const QString& id : categories) {
         std::int64_t size = 0;
         if (capacity) {
@@ -81,8 +89,16 @@ Main& GameFixture::make_board(const QList<Column>& columns, const QStringList& c
             for (const Column& column : columns)
                 for (const PantryItem& entry : column) size += entry.category_id == id;
         }
-        game.bin_states.add(id, BinState{size, 0, {}, false});
+        board.bin_states.add(id, BinState{size, 0, {}, false});
     }
+    recount_items(board);
+    return board;
+}
+
+Main& GameFixture::make_board(const QList<Column>& columns, const QStringList& categories,
+                              std::optional<std::int64_t> capacity) {
+    Main& game = make_game();
+    static_cast<Board&>(game) = board_of(columns, categories, capacity);
     redraw_board(game);
     return game;
 }

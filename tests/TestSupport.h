@@ -13,6 +13,12 @@
 // Readable failure output for Qt texts.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
+namespace nookery {
+inline void PrintTo(const PantryItem& item, std::ostream* out) {
+    *out << "{" << item.uid << ", " << item.category_id.toStdString() << "}";
+}
+}  // namespace nookery
+
 namespace nookery::testing {
 
 // Runs queued work, posted events and deferred deletes until nothing is left.
@@ -24,6 +30,14 @@ QList<QWidget*> list_entries(const Main& game);
 // Writes a small PNG (or another format by suffix) at a path below root, creating folders.
 void write_picture(const QString& root, const QString& relative, QSize size = {8, 12}, QColor color = Qt::red);
 void write_text(const QString& root, const QString& relative, const QByteArray& content);
+
+// A board of these columns (back to front) and one bin per category, in the order given, as
+// large as the given capacity or, without one, as the number of its items.
+Board board_of(const QList<Column>& columns, const QStringList& categories,
+               std::optional<std::int64_t> capacity = std::nullopt);
+
+// Plays the level on screen to its end by tapping the lowest front, as a player could.
+void clear_level(Main& game);
 
 class GameFixture : public ::testing::Test {
 protected:

@@ -294,6 +294,72 @@ TEST_F(AccountTest, CloudSavesOfEveryShapeApplyWithoutClamping) {
     }
 }
 
+TEST_F(AccountTest, TheUploadBodyIsTheCompactCloudFormByteForByte) {
+    // Recorded as it goes out: the body of "save_post", compact, keys sorted, the completed
+    // entries exactly as held, and the level twice.
+    write_picture(resource_dir(), "image_packs/default/a.png");
+    write_picture(resource_dir(), "image_packs/starter_b/b.png");
+    ScriptedServer scripted;
+    scripted.reply(200, R"({"ok":true})");
+    Main& game = start_online(scripted.url("/api"));
+    game.qb_token = "t";
+    game.qb_email = "c@example.com";
+    game.current_level = 6;
+    game.highest_level = 9;
+    game.level_penalty = 0;
+    game.best_streak = 5;
+    game.combo_score = 40;
+    game.completed_level_ids = {QString("1"), qlonglong(2), qlonglong(0), 2.0, QString("07")};
+    game.discovered_image_paths = {QString::fromUtf8("res://caf\u00e9/\"q\" \\ \U0001F34E.png")};
+    game.saved_gallery_paths = {"res://g.png", "res://g.png"};
+    const QString before = qb_local_timestamp();
+    run(game, [&] { game._qb_upload_cloud_save(); });
+    const QString after = qb_local_timestamp();
+    const ScriptedServer::Received sent = scripted.received().last();
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.target, "/api/save");
+
+    const QRegularExpression stamp(R"re("updated_at":"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)")re");
+    const QRegularExpressionMatch found = stamp.match(QString::fromUtf8(sent.body));
+    ASSERT_TRUE(found.hasMatch()) << sent.body.toStdString();
+    const QString updated_at = found.captured(1);
+    EXPECT_GE(updated_at, before);
+    EXPECT_LE(updated_at, after);
+    const QByteArray expected =
+        R"({"app_slug":"nookery","save":{"active_pack_ids":["default","starter-b"],)"
+        R"("completed_level_ids":["1",2,0,2.0,"07"],"current_level":6,)"
+        "\"discovered_image_paths\":[\"res://caf\xc3\xa9/\\\"q\\\" \\\\ \xf0\x9f\x8d\x8e.png\"],"
+        R"("highest_level":9,"level":6,"level_penalty":0,)"
+        R"("saved_gallery_paths":["res://g.png","res://g.png"],"updated_at":")" +
+        updated_at.toUtf8() + R"("}})";
+    EXPECT_EQ(sent.body, expected);
+}
+
+TEST_F(AccountTest, TheUploadAfterClearingALevelHoldsTheNewHighestLevel) {
+    // Signed in and linked, clearing a level uploads once the highest level is raised: the cloud
+    // copy must open the next level on another device.
+    Main& game = registered("clear@example.com");
+    ASSERT_EQ(data_file(QB_LINK_PATH), "clear@example.com");
+    ASSERT_EQ(game.highest_level, 1);
+    const int uploads = logged(*server, "POST /save", 0);
+    clear_level(game);
+    ASSERT_TRUE(game.level_completed);
+    EXPECT_EQ(game.qb_pending_request, "save_post") << "the completion's save uploads";
+    ASSERT_TRUE(wait_idle(game));
+    EXPECT_EQ(game.qb_last_status, "Cloud save updated");
+    EXPECT_EQ(logged(*server, "POST /save", uploads + 1), uploads + 1);
+
+    // What the service keeps is what the next device gets.
+    game.highest_level = 1;
+    game.completed_level_ids.clear();
+    game._qb_download_cloud_save();
+    ASSERT_TRUE(wait_until([&] { return message(game) == "Cloud save loaded."; }));
+    EXPECT_EQ(game.highest_level, 2);
+    EXPECT_EQ(game.current_level, 1);
+    EXPECT_EQ(game.completed_level_ids, QVariantList{QStringLiteral("1")});
+    ASSERT_TRUE(wait_idle(game));
+}
+
 TEST_F(AccountTest, DeviceIdIsMadeOnceAndReadTrimmed) {
     Main& game = start_online(server->url());
     EXPECT_TRUE(QRegularExpression("^nookery-\\d+-\\d+$").match(game.qb_device_id).hasMatch())

@@ -12,7 +12,7 @@
 using namespace nookery;
 
 namespace {
-std::vector<std::int64_t> capacities(const GeneratedLevel& level) {
+std::vector<std::int64_t> capacities(const LevelModel& level) {
     std::vector<std::int64_t> out;
     for (const auto& [id, bin] : level.bin_states) out.push_back(bin.capacity);
     return out;
@@ -123,8 +123,11 @@ TEST(Categories, ItemEmojiAreSingleCodePointsAndOneDrawEach) {
         reference.next_u64();
         EXPECT_EQ(drawn.next_u64(), reference.next_u64()) << category.id.toStdString();
     }
-    Rng rng(1);
-    EXPECT_EQ(_emoji_for_category("not-a-category", rng), "?");
+    Rng unknown(99), reference(99);
+    EXPECT_EQ(_emoji_for_category("not-a-category", unknown), "?");
+    reference.next_u64();
+    EXPECT_EQ(unknown.next_u64(), reference.next_u64()) << "an id not in the table draws once too";
+    EXPECT_EQ(CATEGORY_ITEM_EMOJIS().size(), CATEGORIES().size());
 }
 
 TEST(Categories, PickedIdsAreDistinctSortedAndVary) {
@@ -143,7 +146,7 @@ TEST(Categories, PickedIdsAreDistinctSortedAndVary) {
 
 TEST(Generation, LevelOneShape) {
     Rng rng, source(3);
-    const GeneratedLevel level = generate_level(1, rng, source);
+    const LevelModel level = generate_level(1, rng, source);
     std::vector<qsizetype> heights;
     for (const auto& column : level.pantry_columns) heights.push_back(column.size());
     EXPECT_EQ(heights, (std::vector<qsizetype>{4, 4, 4, 3, 3, 3, 3}));
@@ -169,7 +172,7 @@ TEST(Generation, ItemEmojiOfASeedArePinned) {
     // The emoji come from the level's generator, one draw per item in uid order after the counts;
     // the shuffle source only picks the categories and the order on the shelves.
     Rng rng, source(3);
-    const GeneratedLevel level = generate_level(1, rng, source);
+    const LevelModel level = generate_level(1, rng, source);
     ASSERT_EQ(level.active_category_ids, (QStringList{"bread", "canned", "produce"}));
     QMap<std::int64_t, QString> emoji;
     for (const auto& column : level.pantry_columns)
@@ -195,8 +198,8 @@ TEST(Generation, CountsByBinPositionArePinnedAndRepeat) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.level);
         Rng rng, source_a(11), source_b(12);
-        const GeneratedLevel a = generate_level(row.level, rng, source_a);
-        const GeneratedLevel b = generate_level(row.level, rng, source_b);
+        const LevelModel a = generate_level(row.level, rng, source_a);
+        const LevelModel b = generate_level(row.level, rng, source_b);
         EXPECT_EQ(capacities(a), row.counts);
         EXPECT_EQ(capacities(b), row.counts);  // other categories, same counts by position
         std::vector<qsizetype> heights;
@@ -207,7 +210,7 @@ TEST(Generation, CountsByBinPositionArePinnedAndRepeat) {
 
 TEST(Generation, UidsGroupedByCategoryInSortedOrder) {
     Rng rng, source(8);
-    const GeneratedLevel level = generate_level(12, rng, source);
+    const LevelModel level = generate_level(12, rng, source);
     std::vector<PantryItem> items;
     for (const auto& column : level.pantry_columns) items.insert(items.end(), column.begin(), column.end());
     std::sort(items.begin(), items.end(), [](auto& x, auto& y) { return x.uid < y.uid; });

@@ -92,6 +92,7 @@ TEST(KeyBindingTest, KeysMeanTheirPlaceOnEveryLayoutAndNeedNoShift) {
         {"the fourth basket slot", Qt::Key_F, Qt::NoModifier, 41, {KeyAction::BasketSlot, 3}},
         {"AZERTY W on the Z place", Qt::Key_W, Qt::NoModifier, 52, {KeyAction::Powerup, 0}},
         {"Undo", Qt::Key_V, Qt::NoModifier, 55, {KeyAction::Powerup, 3}},
+        {"the key after Undo: no fifth power-up", Qt::Key_B, Qt::NoModifier, 56, {}},
         {"Cyrillic letter on the Q place", Qt::Key_unknown, Qt::NoModifier, 24, {KeyAction::Bin, 0}},
         {"keypad 3, any layout", Qt::Key_3, Qt::KeypadModifier, 89, {KeyAction::Column, 2}},
         {"keypad 9: no ninth column", Qt::Key_9, Qt::KeypadModifier, 81, {}},

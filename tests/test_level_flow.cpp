@@ -19,17 +19,6 @@ const QString PICTURE = QStringLiteral("res://image_packs/default/a.png");
 
 class LevelFlowTest : public GameFixture {
 protected:
-    // Plays the level on screen to its end by tapping fronts.
-    void clear_level(Main& game) {
-        for (int guard = 0; guard < 500 && !game.level_completed; ++guard) {
-            for (std::int64_t c = 0; c < game.pantry_columns.size(); ++c)
-                if (game._front_item(c)) {
-                    game._on_pantry_item_pressed(c);
-                    break;
-                }
-        }
-        ASSERT_TRUE(game.level_completed);
-    }
     QStringList completed() const {
         QStringList out;
         for (const auto& id : game_->completed_level_ids) out.append(id.toString());

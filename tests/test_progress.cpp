@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include "persistence/Json.h"
+#include "persistence/Progress.h"
 
 using namespace nookery;
 using namespace nookery::testing;
@@ -67,6 +68,39 @@ TEST_F(ProgressTest, WritesTheExactFileForm) {
         "\t\"highest_level\": 13,\n"
         "\t\"level_penalty\": 0,\n"
         "\t\"saved_gallery_paths\": []\n"
+        "}";
+    EXPECT_EQ(saved(), expected);
+}
+
+TEST_F(ProgressTest, WritesEveryKindOfHeldValueInTheExactFileForm) {
+    // What memory can hold after a cloud load and long play, written as the file form writes it:
+    // entries of any form as level numbers (repeats and zeros too), texts escaped only where JSON
+    // must, other characters as UTF-8, integers at the edge of 64 bits.
+    write_picture(resource_dir(), "image_packs/default/a.png");
+    Main& game = make_game();
+    game._scan_background_images();
+    game.current_level = std::numeric_limits<std::int64_t>::max();
+    game.highest_level = std::numeric_limits<std::int64_t>::max();
+    game.completed_level_ids = {QString("1"), qlonglong(2), qlonglong(0), 2.9, QString("2"), QString("x"), -4};
+    game.discovered_image_paths = {QString::fromUtf8("user://server_packs/caf\u00e9/\"q\" \\ \t\U0001F34E.png")};
+    game.saved_gallery_paths = {"res://g.png", "res://g.png", ""};
+    game.level_penalty = 0;
+    game.best_streak = 11;
+    game.combo_score = -3;
+    game._save_progress();
+    const QByteArray expected =
+        "{\n"
+        "\t\"active_pack_ids\": [\n\t\t\"default\"\n\t],\n"
+        "\t\"best_streak\": 11,\n"
+        "\t\"combo_score\": -3,\n"
+        "\t\"completed_level_ids\": [\n\t\t\"1\",\n\t\t\"2\",\n\t\t\"0\",\n\t\t\"2\",\n\t\t\"2\",\n\t\t\"0\",\n"
+        "\t\t\"-4\"\n\t],\n"
+        "\t\"current_level\": 9223372036854775807,\n"
+        "\t\"discovered_image_paths\": [\n"
+        "\t\t\"user://server_packs/caf\xc3\xa9/\\\"q\\\" \\\\ \\t\xf0\x9f\x8d\x8e.png\"\n\t],\n"
+        "\t\"highest_level\": 9223372036854775807,\n"
+        "\t\"level_penalty\": 0,\n"
+        "\t\"saved_gallery_paths\": [\n\t\t\"res://g.png\",\n\t\t\"res://g.png\",\n\t\t\"\"\n\t]\n"
         "}";
     EXPECT_EQ(saved(), expected);
 }
@@ -165,6 +199,92 @@ TEST_F(ProgressTest, ReadingCases) {
         EXPECT_EQ(game.saved_gallery_paths, c.gallery);
         EXPECT_EQ(game.discovered_image_paths, c.discovered);
     }
+}
+
+// ---- One record, two forms ----
+
+std::vector<std::string> keys_of(const Json& object) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : object.items()) keys.push_back(key);
+    return keys;
+}
+
+TEST(ProgressForms, TheCloudFormIsTheFilesMembersWithItsOwnDifferences) {
+    ProgressRecord record;
+    record.current_level = 6;
+    record.highest_level = 9;
+    record.active_pack_ids = {"default"};
+    record.discovered_image_paths = {"res://a.png"};
+    record.saved_gallery_paths = {"res://b.png"};
+    record.completed_level_ids = {QString("1"), qlonglong(0), 2.0};
+    record.best_streak = 4;
+    record.combo_score = 30;
+    const Json file = progress_json(record);
+    const Json cloud = cloud_save_json(record, "2024-05-06T07:08:09");
+    EXPECT_EQ(keys_of(file), (std::vector<std::string>{"active_pack_ids", "best_streak", "combo_score",
+                                                       "completed_level_ids", "current_level", "discovered_image_paths",
+                                                       "highest_level", "level_penalty", "saved_gallery_paths"}));
+    EXPECT_EQ(keys_of(cloud), (std::vector<std::string>{"active_pack_ids", "completed_level_ids", "current_level",
+                                                        "discovered_image_paths", "highest_level", "level",
+                                                        "level_penalty", "saved_gallery_paths", "updated_at"}));
+    for (const char* shared : {"active_pack_ids", "current_level", "discovered_image_paths", "highest_level",
+                               "level_penalty", "saved_gallery_paths"})
+        EXPECT_EQ(cloud[shared], file[shared]) << shared;
+    EXPECT_EQ(cloud["level"], 6);
+    EXPECT_EQ(cloud["updated_at"], "2024-05-06T07:08:09");
+    EXPECT_EQ(file["completed_level_ids"], Json::parse(R"(["1", "0", "2"])"));
+    EXPECT_EQ(cloud["completed_level_ids"], Json::parse(R"(["1", 0, 2.0])"));
+}
+
+TEST(ProgressForms, ACloudSaveIsReadOverTheProgressHeld) {
+    ProgressRecord held;
+    held.current_level = 4;
+    held.highest_level = 7;
+    held.active_pack_ids = {" Held As Is "};  // the choice a save without packs leaves alone
+    held.discovered_image_paths = {"res://held.png"};
+    held.saved_gallery_paths = {"res://kept.png"};
+    held.completed_level_ids = {QString("3")};
+    struct Case {
+        const char* save;
+        std::int64_t current, highest;
+        QStringList packs, discovered, gallery;
+        QVariantList completed;
+    };
+    const Case cases[] = {
+        {"{}", 4, 4, {" Held As Is "}, {"res://held.png"}, {"res://kept.png"}, {QString("3")}},
+        {R"({"level": 5})", 5, 5, {" Held As Is "}, {"res://held.png"}, {"res://kept.png"}, {QString("3")}},
+        {R"({"current_level": 2, "level": 8, "highest_level": 1})",
+         2,
+         1,
+         {" Held As Is "},
+         {"res://held.png"},
+         {"res://kept.png"},
+         {QString("3")}},
+        {R"({"current_level": -3, "active_pack_ids": ["Starter Fruits", "starter_fruits", ""],
+             "discovered_image_paths": "res://x.png", "saved_gallery_paths": null,
+             "completed_level_ids": [1, 2.0, "2", 0]})",
+         -3,
+         -3,
+         {"starter-fruits"},
+         {},
+         {},
+         {qlonglong(1), 2.0, QString("2"), qlonglong(0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.save);
+        const ProgressRecord read = read_cloud_save(parse_json(c.save), held);
+        EXPECT_EQ(read.current_level, c.current);
+        EXPECT_EQ(read.highest_level, c.highest);
+        EXPECT_EQ(read.active_pack_ids, c.packs);
+        EXPECT_EQ(read.discovered_image_paths, c.discovered);
+        EXPECT_EQ(read.saved_gallery_paths, c.gallery);
+        EXPECT_EQ(read.completed_level_ids, c.completed);
+    }
+    // The file's reader starts from the defaults and cleans what the cloud's keeps.
+    const ProgressRecord file =
+        read_progress_file(parse_json(R"({"level": 5, "completed_level_ids": [1, 2.0, "2", 0]})"));
+    EXPECT_EQ(file.current_level, 1);
+    EXPECT_EQ(file.completed_level_ids, (QVariantList{QString("1"), QString("2")}));
 }
 
 TEST_F(ProgressTest, ADeeplyNestedFileStillStartsTheGame) {

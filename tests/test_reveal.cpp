@@ -299,6 +299,50 @@ TEST_F(RevealTest, AStreakOfThreeShowsItsPopThenOneSweepPopPerSweptItem) {
     EXPECT_EQ(shown[2]->text(), bread + "  sweep!");
 }
 
+TEST_F(RevealTest, PopsDrawAlikeWithAndWithoutAScreenSoRearrangePicksTheSameColumn) {
+    // Back to front; column 0's bread front sorted at a bread streak of 2 sweeps columns 1 and 2:
+    // three pops, then four columns of three or more for Rearrange to pick from.
+    const QList<Column> columns = {
+        {item(1, "canned"), item(2, "pasta"), item(3, "canned"), item(4, "bread")},
+        {item(5, "pasta"), item(6, "canned"), item(7, "pasta"), item(8, "bread")},
+        {item(9, "canned"), item(10, "pasta"), item(11, "canned"), item(12, "pasta"), item(13, "bread")},
+        {item(14, "pasta"), item(15, "canned"), item(16, "pasta"), item(17, "canned")},
+    };
+    constexpr std::uint64_t SEED = 2024;
+    Rng drawn(SEED);
+    for (int i = 0; i < 6; ++i) drawn.next_u64();
+    const std::int64_t picked = drawn.randi_range(0, 3);
+    ASSERT_NE(Rng(SEED).randi_range(0, 3), picked) << "pops that did not draw would pick another column";
+
+    const auto play = [&](bool views) {
+        Main game(settings());
+        if (views) game._build_ui();
+        game.active_category_ids = {"bread", "canned", "pasta"};
+        game.pantry_columns = columns;
+        for (const QString& id : game.active_category_ids) game.bin_states.add(id, BinState{10, 0, {}, false});
+        game.streak_category_id = "bread";
+        game.streak_count = 2;
+        game.rng.seed(SEED);
+        game._on_pantry_item_pressed(0);
+        EXPECT_EQ(game.bin_states.find("bread")->filled, 3);
+        process_random().seed(5);
+        game._on_powerup_rearranger();
+        if (views) {
+            EXPECT_EQ(pops(game).size(), 3);
+        }
+        return std::make_pair(game.pantry_columns, game.rng.next_u64());
+    };
+    const auto [shown_columns, shown_next] = play(true);
+    const auto [unseen_columns, unseen_next] = play(false);
+    EXPECT_EQ(unseen_columns, shown_columns);
+    EXPECT_EQ(unseen_next, shown_next);
+    for (std::int64_t c = 0; c < 4; ++c) {
+        const Column left = c < 3 ? columns[c].mid(0, columns[c].size() - 1) : columns[c];  // fronts swept
+        EXPECT_EQ(shown_columns[c] != left, c == picked) << "column " << c;
+    }
+    drain_events();
+}
+
 // ---- A bin's completion ----
 
 TEST_F(RevealTest, ACompletedBinUncoversAStripAnnouncesItselfAndStartsItsExit) {

@@ -28,12 +28,12 @@ namespace {
 constexpr quint32 DIGIT_ROW[] = {10, 11, 12, 13, 14, 15, 16};    // 1 .. 7
 constexpr quint32 TOP_ROW[] = {24, 25, 26, 27, 28, 29, 30, 31};  // Q .. I
 constexpr quint32 HOME_ROW[] = {38, 39, 40, 41};                 // A S D F
-constexpr quint32 BOTTOM_ROW[] = {52, 53, 54, 55};               // Z X C V
+constexpr quint32 BOTTOM_ROW[] = {52, 53, 54, 55, 56, 57, 58};   // Z X C V B N M: the power-ups
 // The same places named by the characters of a US keyboard.
 constexpr int DIGIT_KEYS[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5, Qt::Key_6, Qt::Key_7};
 constexpr int TOP_KEYS[] = {Qt::Key_Q, Qt::Key_W, Qt::Key_E, Qt::Key_R, Qt::Key_T, Qt::Key_Y, Qt::Key_U, Qt::Key_I};
 constexpr int HOME_KEYS[] = {Qt::Key_A, Qt::Key_S, Qt::Key_D, Qt::Key_F};
-constexpr int BOTTOM_KEYS[] = {Qt::Key_Z, Qt::Key_X, Qt::Key_C, Qt::Key_V};
+constexpr int BOTTOM_KEYS[] = {Qt::Key_Z, Qt::Key_X, Qt::Key_C, Qt::Key_V, Qt::Key_B, Qt::Key_N, Qt::Key_M};
 
 template <typename T, std::size_t N>
 int index_in(const T (&table)[N], T value) {
@@ -42,11 +42,12 @@ int index_in(const T (&table)[N], T value) {
 }
 
 template <typename T>
-KeyBinding by_place(T value, const T (&digits)[7], const T (&top)[8], const T (&home)[4], const T (&bottom)[4]) {
+KeyBinding by_place(T value, const T (&digits)[7], const T (&top)[8], const T (&home)[4], const T (&bottom)[7]) {
     if (int i = index_in(digits, value); i >= 0) return {KeyAction::Column, i};
     if (int i = index_in(top, value); i >= 0) return {KeyAction::Bin, i};
     if (int i = index_in(home, value); i >= 0) return {KeyAction::BasketSlot, i};
-    if (int i = index_in(bottom, value); i >= 0) return {KeyAction::Powerup, i};
+    // The bottom row from the left, one key per power-up of the row.
+    if (int i = index_in(bottom, value); i >= 0 && i < POWERUPS().size()) return {KeyAction::Powerup, i};
     return {};
 }
 
@@ -256,7 +257,7 @@ QWidget* Main::_key_control(const KeyBinding& key) const {
             return nullptr;
         }
         case KeyAction::Powerup:
-            return powerup_row ? widget_at(powerup_row->layout(), key.index) : nullptr;
+            return powerup_buttons.value(key.index);
         case KeyAction::Previous:
             return previous_button;
         case KeyAction::Restart:
@@ -268,7 +269,7 @@ QWidget* Main::_key_control(const KeyBinding& key) const {
         case KeyAction::Gallery:
             return gallery_button;
         case KeyAction::Account:
-            return previous_button ? widget_at(previous_button->parentWidget()->layout(), 5) : nullptr;
+            return account_button;
         case KeyAction::Confirm:
             return last_button(complete_panel);  // "Next Level"
         case KeyAction::Back: {

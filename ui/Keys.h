@@ -23,7 +23,7 @@ enum class KeyAction {
     Column,      // index 0..6: the column's front item
     Bin,         // index 0..7: the n-th bin of the row, its "Sort Here"
     BasketSlot,  // index 0..3
-    Powerup,     // index 0..3: Hint, Hold, Rearrange, Undo
+    Powerup,     // index into POWERUPS: Hint, Hold, Rearrange, Undo
     Previous,
     Restart,
     Next,

@@ -130,6 +130,10 @@ void Main::_reveal_all_strips() {
 }
 
 void Main::_show_sort_pop(const QString& emoji, const QString& category_id, bool sweep) {
+    _show_sort_pop(emoji, category_id, sweep, streak_count);
+}
+
+void Main::_show_sort_pop(const QString& emoji, const QString& category_id, bool sweep, std::int64_t streak) {
     // Always exactly two draws, a before b, so that the level's later draws do not depend on
     // whether a screen is there to show the pop.
     const double a = rng.randf_range(-60, 60);
@@ -142,7 +146,7 @@ void Main::_show_sort_pop(const QString& emoji, const QString& category_id, bool
     pop->setAlignment(Qt::AlignCenter);
     set_text_look(pop, sweep ? 24 : 28, lightened(color, 0.35));
     pop->setText(sweep ? QStringLiteral("%1  sweep!").arg(emoji)
-                       : QStringLiteral("%1  +%2").arg(emoji).arg(std::max<std::int64_t>(1, streak_count)));
+                       : QStringLiteral("%1  +%2").arg(emoji).arg(std::max<std::int64_t>(1, streak)));
     const QSizeF screen = screen_size(root_control);
     pop->setGeometry(QRectF(0.32 * screen.width() + a, 0.35 * screen.height() + b, 150, 44).toRect());
     pop->show();

@@ -92,16 +92,13 @@ QWidget* button_row(QWidget* parent, const QString& name) {
     return row;
 }
 
-QPushButton* add_button(QWidget* row, const QString& text, Main* main, void (Main::*handler)()) {
+// handler: an operation of Main, or any callable.
+template <typename Handler>
+QPushButton* add_button(QWidget* row, const QString& text, Main* main, Handler handler) {
     QPushButton* button = _make_button(text, row);
     row->layout()->addWidget(button);
     QObject::connect(button, &QPushButton::clicked, main, handler);
     return button;
-}
-
-QPushButton* powerup_button(QWidget* powerup_row, int position) {
-    auto* item = powerup_row->layout()->itemAt(position);
-    return item ? qobject_cast<QPushButton*>(item->widget()) : nullptr;
 }
 
 }  // namespace
@@ -165,10 +162,9 @@ void Main::_build_ui() {
 
     powerup_row = button_row(root_control, QStringLiteral("Powerups"));
     place_fraction(powerup_row, CANVAS, 0.03, 0.97, 0.668, 0.724);
-    add_button(powerup_row, QStringLiteral("Hint"), this, &Main::_on_powerup_labels);
-    add_button(powerup_row, QStringLiteral("Hold"), this, &Main::_on_powerup_basket);
-    add_button(powerup_row, QStringLiteral("Rearrange"), this, &Main::_on_powerup_rearranger);
-    add_button(powerup_row, QStringLiteral("Undo"), this, &Main::_on_powerup_vacuum);
+    for (const PowerupDef& powerup : POWERUPS())
+        powerup_buttons.append(
+            add_button(powerup_row, powerup.name, this, [this, use = powerup.use] { _use_powerup(use); }));
 
     bins_scroll = sideways_row(root_control, QStringLiteral("BinsScroll"), -1, &bins_row);
     place_fraction(bins_scroll, CANVAS, 0.02, 0.98, 0.735, 0.895);
@@ -180,7 +176,7 @@ void Main::_build_ui() {
     next_button = add_button(bottom_bar, QStringLiteral("Next"), this, &Main::_on_next_pressed);
     packs_button = add_button(bottom_bar, QStringLiteral("Packs"), this, &Main::_on_packs_pressed);
     gallery_button = add_button(bottom_bar, QStringLiteral("Gallery"), this, &Main::_on_gallery_pressed);
-    add_button(bottom_bar, QStringLiteral("Account"), this, &Main::_on_account_pressed);
+    account_button = add_button(bottom_bar, QStringLiteral("Account"), this, &Main::_on_account_pressed);
 
     _build_complete_panel();
     _build_content_menu_panel();
@@ -196,19 +192,15 @@ void Main::_build_ui() {
 }
 
 void Main::_update_ui() {
-    items_remaining = _count_pantry_items() + basket_items.size();
+    recount_items(*this);
     if (!level_label) return;
     level_label->setText(QStringLiteral("Level %1").arg(current_level));
     items_label->setText(QStringLiteral("Items: %1  \u2022  Streak: x%2  \u2022  Score: %3")
                              .arg(items_remaining)
                              .arg(streak_count)
                              .arg(combo_score));
-    const std::int64_t free_slots = BASKET_CAPACITY - basket_items.size();
-    const QString labels[] = {
-        QStringLiteral("Hint (%1)").arg(labels_charge), QStringLiteral("Hold (%1)").arg(free_slots),
-        QStringLiteral("Rearrange (%1)").arg(rearranger_charge), QStringLiteral("Undo (%1)").arg(vacuum_charge)};
-    for (int i = 0; i < 4; ++i)
-        if (QPushButton* button = powerup_button(powerup_row, i)) button->setText(labels[i]);
+    for (qsizetype i = 0; i < powerup_buttons.size(); ++i)
+        powerup_buttons[i]->setText(powerup_label(POWERUPS()[i], *this));
 }
 
 void Main::_show_message(const QString& given, double seconds) {
