@@ -9,7 +9,6 @@
 #include <QGraphicsView>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 #include <QWidget>
 
 namespace nookery {
@@ -67,13 +66,15 @@ int corner_pixels(const BoxStyle& style, double scale) {
 // filled, so no copy of megabytes is kept for them.
 constexpr qint64 COPIED_BOX_MAX_PIXELS = 128 * 1024;
 
-QPixmap box_at(const BoxStyle& style, QSize pixels, double scale) {
-    static QCache<BoxKey, QPixmap> drawn(8 * 1024 * 1024);  // costs in bytes
+// Kept as images: the screen paints them as they are, where a pixmap made of each would first
+// scan it for transparency.
+QImage box_at(const BoxStyle& style, QSize pixels, double scale) {
+    static QCache<BoxKey, QImage> drawn(8 * 1024 * 1024);  // costs in bytes
     const BoxKey key{style, pixels, scale};
-    if (const QPixmap* kept = drawn.object(key)) return *kept;
-    const QPixmap made = QPixmap::fromImage(box_from_corners(style, pixels, scale));
+    if (const QImage* kept = drawn.object(key)) return *kept;
+    const QImage made = box_from_corners(style, pixels, scale);
     const qint64 bytes = qint64(pixels.width()) * pixels.height() * 4;
-    if (bytes < drawn.maxCost()) drawn.insert(key, new QPixmap(made), int(bytes));
+    if (bytes < drawn.maxCost()) drawn.insert(key, new QImage(made), int(bytes));
     return made;
 }
 
@@ -175,8 +176,8 @@ void paint_box(QPainter& painter, const QRectF& area, const BoxStyle& style) {
     if (qint64(pixels.width()) * pixels.height() > COPIED_BOX_MAX_PIXELS && pixels.width() > side &&
         pixels.height() > side && paint_box_in_pieces(painter, to_device.mapRect(place).toRect(), style, scale))
         return;
-    const QPixmap box = box_at(style, pixels, scale);
-    painter.drawPixmap(place, box, QRectF(box.rect()));
+    const QImage box = box_at(style, pixels, scale);
+    painter.drawImage(place, box, QRectF(box.rect()));
 }
 
 }  // namespace nookery
