@@ -60,6 +60,7 @@ bool qb_should_retry_with_query_route(bool use_query_routes, std::int64_t http_c
 // The failure wording of a JSON answer, or nothing when it is a good one: a status of 400 or
 // more, or an "error" member without a true "ok".
 std::optional<QString> qb_failure_error(std::int64_t http_code, const nlohmann::json& object);
+
 // A finished request as the channel acts on it.
 struct QbReply {
     enum class Kind {
