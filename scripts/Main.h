@@ -317,6 +317,10 @@ public:
 
     void _qb_request(const QString& route, HttpMethod method, const nlohmann::json& payload,
                      const QString& pending_name, const QString& pack_slug = QString());
+    // The request of a row of the route table (service/Routes.cpp): its route, with the query's
+    // value encoded, and its method.
+    void _qb_send(const QString& pending_name, const nlohmann::json& payload = nlohmann::json::object(),
+                  const QString& query_value = QString(), const QString& pack_slug = QString());
     void _on_qb_request_completed(QbOutcome outcome, std::int64_t http_code,
                                   const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& body);
     QString _qb_build_url(const QString& route) const;

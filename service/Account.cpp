@@ -137,7 +137,7 @@ void Main::_qb_login(const QString& email_text, const QString& password) {
     body["password"] = to_std(password);
     body["device_id"] = to_std(qb_device_id);
     body["device_name"] = to_std(QSysInfo::prettyProductName());
-    _qb_request(QStringLiteral("/auth/login"), HttpMethod::POST, body, QStringLiteral("login"));
+    _qb_send(QStringLiteral("login"), body);
 }
 
 void Main::_qb_register_from_register_fields(QLineEdit* display_name_input, QLineEdit* email_input,
@@ -172,7 +172,7 @@ void Main::_qb_register(const QString& display_name_text, const QString& email_t
     body["password"] = to_std(password);
     body["device_id"] = to_std(qb_device_id);
     body["device_name"] = to_std(QSysInfo::prettyProductName());
-    _qb_request(QStringLiteral("/auth/register"), HttpMethod::POST, body, QStringLiteral("register"));
+    _qb_send(QStringLiteral("register"), body);
 }
 
 void Main::_qb_handle_login_response(const Json& response, bool link_device) {
@@ -200,7 +200,7 @@ void Main::_qb_logout() {
         _show_account_menu();
         return;
     }
-    _qb_request(QStringLiteral("/auth/logout"), HttpMethod::POST, Json::object(), QStringLiteral("logout"));
+    _qb_send(QStringLiteral("logout"));
 }
 
 void Main::_qb_download_cloud_save() {
@@ -208,8 +208,7 @@ void Main::_qb_download_cloud_save() {
         _show_message(QStringLiteral("Log in first to load cloud save."), 1.8);
         return;
     }
-    _qb_request(QStringLiteral("/save?app_slug=") + qb_percent_encode(QB_APP_SLUG), HttpMethod::GET, Json::object(),
-                QStringLiteral("save_get"));
+    _qb_send(QStringLiteral("save_get"), Json::object(), QB_APP_SLUG);
 }
 
 void Main::_qb_upload_cloud_save() {
@@ -217,7 +216,7 @@ void Main::_qb_upload_cloud_save() {
     Json body = Json::object();
     body["app_slug"] = to_std(QB_APP_SLUG);
     body["save"] = _qb_build_save_payload();
-    _qb_request(QStringLiteral("/save"), HttpMethod::POST, body, QStringLiteral("save_post"));
+    _qb_send(QStringLiteral("save_post"), body);
 }
 
 void Main::_qb_save_now() {

@@ -59,8 +59,7 @@ void Main::_qb_queue_pack_download(const QString& pack_id) {
 void Main::_qb_start_next_pack_download() {
     if (!qb_pending_request.isEmpty() || !qb_http || qb_token.isEmpty() || qb_download_queue.isEmpty()) return;
     const QString pack_id = qb_download_queue.takeFirst();
-    _qb_request(QStringLiteral("/download/pack?slug=") + qb_percent_encode(pack_id), HttpMethod::GET,
-                nlohmann::json::object(), QStringLiteral("download_pack"), pack_id);
+    _qb_send(QStringLiteral("download_pack"), nlohmann::json::object(), pack_id, pack_id);
 }
 
 void Main::_qb_install_pack_zip(const QString& pack_id, const QByteArray& bytes) {

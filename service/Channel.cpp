@@ -7,6 +7,7 @@
 
 #include "persistence/Json.h"
 #include "scripts/Main.h"
+#include "service/Routes.h"
 
 namespace nookery {
 
@@ -14,11 +15,8 @@ namespace {
 // Marks set on a reply that we cut off ourselves.
 constexpr const char* TIMED_OUT = "qb_timed_out";
 constexpr const char* TOO_LARGE = "qb_too_large";
-// The excerpt of a pack archive needs only its beginning.
-constexpr qsizetype ARCHIVE_EXCERPT_BYTES = 64 * 1024;
-// The service's own words in the status line, far longer than any real error, are cut: the
-// Account menu and the message bar show them whole.
-constexpr int STATUS_ERROR_CODE_POINTS = 2000;
+
+QbAnswerForm answer_form(const QbRoute* route) { return route ? route->answer : QbAnswerForm::Json; }
 
 bool is_http_url(const QUrl& url) {
     return url.isValid() && !url.host().isEmpty() &&
@@ -42,7 +40,7 @@ QString Main::_qb_excerpt(const QString& text, int max_length) const {
 
 bool Main::_qb_should_retry_with_query_route(std::int64_t http_code, const QString& body,
                                              const QString& pending_name) const {
-    return qb_should_retry_with_query_route(qb_use_query_routes, http_code, body, pending_name);
+    return qb_should_retry_with_query_route(qb_use_query_routes, http_code, body, answer_form(qb_route(pending_name)));
 }
 
 QString Main::_qb_route_mode_label() const {
@@ -55,8 +53,19 @@ void Main::_qb_request(const QString& route, HttpMethod method, const nlohmann::
         _show_message(QStringLiteral("Quillbay client is not ready."), 1.6);
         return;
     }
+    const QbRoute* row = qb_route(pending_name);
     if (!qb_pending_request.isEmpty()) {
-        _show_message(QStringLiteral("Server request already running: ") + qb_pending_request, 1.4);
+        switch (row ? row->when_busy : QbWhenBusy::Refuse) {
+            case QbWhenBusy::Refuse:
+                _show_message(QStringLiteral("Server request already running: ") + qb_pending_request, 1.4);
+                break;
+            case QbWhenBusy::Skip:
+                break;
+            case QbWhenBusy::Queue:
+                if (is_safe_service_pack_id(pack_slug) && !qb_download_queue.contains(pack_slug))
+                    qb_download_queue.prepend(pack_slug);
+                break;
+        }
         return;
     }
     const bool with_body = method == HttpMethod::POST || method == HttpMethod::PUT;
@@ -96,7 +105,7 @@ void Main::_qb_request(const QString& route, HttpMethod method, const nlohmann::
     });
     deadline->start(qb_timeout_ms);
 
-    const qint64 limit = pending_name == QLatin1String("download_pack") ? QB_MAX_PACK_BODY : QB_MAX_JSON_BODY;
+    const qint64 limit = row ? row->body_limit : QB_MAX_JSON_BODY;
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit](qint64 received, qint64 total) {
         if (received > limit || total > limit) {
             reply->setProperty(TOO_LARGE, true);
@@ -110,20 +119,8 @@ void Main::_qb_on_reply_finished(QNetworkReply* reply) {
     reply->deleteLater();
     if (qb_reply == reply) qb_reply = nullptr;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = reply->error();
-    QbOutcome outcome;
-    if (reply->property(TIMED_OUT).toBool()) {
-        outcome = {QbOutcome::TimedOut, int(error)};
-    } else if (reply->property(TOO_LARGE).toBool()) {
-        outcome = {QbOutcome::Other, int(QNetworkReply::OperationCanceledError)};
-    } else if (error == QNetworkReply::InsecureRedirectError || error == QNetworkReply::TooManyRedirectsError) {
-        // A redirect we did not follow is no answer of the service, whatever its status line said.
-        outcome = {QbOutcome::Other, int(error)};
-    } else if (status.isValid() || error == QNetworkReply::NoError) {
-        outcome = {QbOutcome::Success, 0};  // any HTTP status is an answer
-    } else {
-        outcome = qb_outcome_from_qt(error);
-    }
+    const QbOutcome outcome = qb_finished_outcome(reply->error(), status.isValid(), reply->property(TIMED_OUT).toBool(),
+                                                  reply->property(TOO_LARGE).toBool());
     const QByteArray body = reply->readAll();
     _on_qb_request_completed(outcome, status.isValid() ? status.toInt() : 0, reply->rawHeaderPairs(), body);
 }
@@ -136,92 +133,38 @@ void Main::_on_qb_request_completed(QbOutcome outcome, std::int64_t http_code,
     qb_pending_pack_slug.clear();
     qb_last_http_code = http_code;
 
-    const bool download = pending == QLatin1String("download_pack");
-    const QString text = QString::fromUtf8(download ? body.left(ARCHIVE_EXCERPT_BYTES) : body);
-    qb_last_response_excerpt = _qb_excerpt(text);
-
-    if (!outcome.ok()) {
-        const QString wording = _qb_result_to_text(outcome);
-        qb_last_status = QStringLiteral("%1. URL: %2").arg(wording, qb_last_url);
-        _show_message(wording, 2.0);
-        _qb_start_next_pack_download();
-        return;
-    }
-
-    const auto retry = [&](const QString& reason) {
-        qb_pending_request = pending;
-        qb_pending_pack_slug = pack_slug;
-        _qb_retry_last_request_with_query_route(reason);
-    };
-    if (_qb_should_retry_with_query_route(http_code, text, pending)) {
-        retry(QStringLiteral("API route returned HTTP %1").arg(http_code));
-        return;
-    }
-
-    if (download) {
-        if (http_code >= 200 && http_code < 300) {
-            _qb_install_pack_zip(pack_slug, body);
-        } else {
-            qb_last_status =
-                QStringLiteral("Pack download failed: HTTP %1 — %2").arg(http_code).arg(qb_last_response_excerpt);
-            _show_message(QStringLiteral("Pack download failed: HTTP %1").arg(http_code), 2.0);
-        }
-        _qb_start_next_pack_download();
-        return;
-    }
-
-    const Json response = parse_json(body);
-    if (response.is_discarded() || !response.is_object()) {
-        if (!qb_use_query_routes) {
-            retry(QStringLiteral("Server returned non-JSON"));
+    const QbRoute* route = qb_route(pending);
+    const QbReply reply = qb_classify(answer_form(route), qb_use_query_routes, qb_last_url, outcome, http_code, body);
+    qb_last_response_excerpt = reply.excerpt;
+    switch (reply.kind) {
+        case QbReply::Kind::Retry:
+            // The route switch takes the request up again; the queue waits for its answer.
+            qb_pending_request = pending;
+            qb_pending_pack_slug = pack_slug;
+            _qb_retry_last_request_with_query_route(reply.reason);
             return;
-        }
-        qb_last_status =
-            QStringLiteral("Bad server response: HTTP %1 — %2").arg(http_code).arg(qb_last_response_excerpt);
-        _show_message(QStringLiteral("Bad server response. Open Account for details."), 2.0);
-        _qb_start_next_pack_download();
-        return;
-    }
-
-    const auto error_member = [&](const QString& fallback) {
-        const QString text = qb_text_member(response, "error");
-        if (text.isEmpty()) return fallback;
-        return text.size() > STATUS_ERROR_CODE_POINTS ? qb_shorten(text, STATUS_ERROR_CODE_POINTS) : text;
-    };
-    if (http_code == 401 || http_code == 403) {
-        qb_last_status =
-            QStringLiteral("HTTP %1: %2").arg(http_code).arg(error_member(QStringLiteral("Authentication required")));
-        if (http_code == 401) _clear_qb_account();
-        _show_message(qb_last_status, 2.3);
-        _qb_start_next_pack_download();
-        return;
-    }
-    if (qb_failure_error(http_code, response)) {
-        qb_last_status = QStringLiteral("HTTP %1: %2").arg(http_code).arg(error_member(QStringLiteral("Server error")));
-        _show_message(qb_last_status, 2.3);
-        _qb_start_next_pack_download();
-        return;
-    }
-
-    if (pending == QLatin1String("health")) {
-        qb_last_status = QStringLiteral("Connected to Quillbay (%1)").arg(_qb_route_mode_label());
-        _show_message(QStringLiteral("Quillbay connected."), 1.2);
-    } else if (pending == QLatin1String("login")) {
-        _qb_handle_login_response(response);
-    } else if (pending == QLatin1String("register")) {
-        _qb_handle_login_response(response, true);
-    } else if (pending == QLatin1String("logout")) {
-        _clear_qb_account();
-        _show_message(QStringLiteral("Logged out."), 1.4);
-    } else if (pending == QLatin1String("save_get")) {
-        _qb_apply_cloud_save(response);
-    } else if (pending == QLatin1String("save_post")) {
-        qb_last_status = QStringLiteral("Cloud save updated");
-        _show_message(qb_last_status, 1.2);
-    } else if (pending == QLatin1String("packs")) {
-        _qb_apply_pack_catalog(response);
+        case QbReply::Kind::SignOut:
+            qb_last_status = reply.status;
+            _clear_qb_account();
+            _show_message(qb_last_status, reply.seconds);
+            break;
+        case QbReply::Kind::Failure:
+            qb_last_status = reply.status;
+            _show_message(reply.message, reply.seconds);
+            break;
+        case QbReply::Kind::Answer:
+            if (route) route->handle(*this, reply, pack_slug);
+            break;
     }
     _qb_start_next_pack_download();
+}
+
+void Main::_qb_send(const QString& pending_name, const nlohmann::json& payload, const QString& query_value,
+                    const QString& pack_slug) {
+    const QbRoute* route = qb_route(pending_name);
+    Q_ASSERT(route);
+    if (!route) return;
+    _qb_request(qb_route_target(*route, query_value), route->method, payload, pending_name, pack_slug);
 }
 
 bool Main::_qb_retry_last_request_with_query_route(const QString& reason) {
@@ -245,12 +188,9 @@ bool Main::_qb_retry_last_request_with_query_route(const QString& reason) {
 void Main::_qb_check_health() {
     if (!qb_pending_request.isEmpty()) return;
     qb_last_status = QStringLiteral("Checking Quillbay server...");
-    _qb_request(QStringLiteral("/health"), HttpMethod::GET, Json::object(), QStringLiteral("health"));
+    _qb_send(QStringLiteral("health"));
 }
 
-void Main::_qb_fetch_packs_catalog() {
-    _qb_request(QStringLiteral("/packs?app=") + qb_percent_encode(QB_APP_SLUG), HttpMethod::GET, Json::object(),
-                QStringLiteral("packs"));
-}
+void Main::_qb_fetch_packs_catalog() { _qb_send(QStringLiteral("packs"), Json::object(), QB_APP_SLUG); }
 
 }  // namespace nookery

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include "persistence/Json.h"
+
 namespace nookery {
 
 QbOutcome qb_outcome_from_qt(QNetworkReply::NetworkError error) {
@@ -31,6 +33,16 @@ QbOutcome qb_outcome_from_qt(QNetworkReply::NetworkError error) {
         default:
             return {QbOutcome::Other, int(error)};
     }
+}
+
+QbOutcome qb_finished_outcome(QNetworkReply::NetworkError error, bool has_status, bool timed_out, bool too_large) {
+    if (timed_out) return {QbOutcome::TimedOut, int(error)};
+    if (too_large) return {QbOutcome::Other, int(QNetworkReply::OperationCanceledError)};
+    // A redirect we did not follow is no answer of the service, whatever its status line said.
+    if (error == QNetworkReply::InsecureRedirectError || error == QNetworkReply::TooManyRedirectsError)
+        return {QbOutcome::Other, int(error)};
+    if (has_status || error == QNetworkReply::NoError) return {QbOutcome::Success, 0};
+    return qb_outcome_from_qt(error);
 }
 
 QString qb_outcome_text(const QbOutcome& outcome) {
@@ -158,11 +170,11 @@ QString qb_shorten(const QString& text, int max_length) {
 }
 
 bool qb_should_retry_with_query_route(bool use_query_routes, std::int64_t http_code, const QString& body,
-                                      const QString& pending_name) {
+                                      QbAnswerForm form) {
     if (use_query_routes) return false;
     if (http_code == 404 || http_code == 405) return true;
     const bool success = http_code >= 200 && http_code < 300;
-    return success && pending_name != QLatin1String("download_pack") && !body.trimmed().startsWith('{');
+    return success && form != QbAnswerForm::Archive && !body.trimmed().startsWith('{');
 }
 
 QString qb_json_text(const nlohmann::json& value) {
@@ -183,6 +195,82 @@ std::optional<QString> qb_failure_error(std::int64_t http_code, const nlohmann::
     const bool has_error = error != object.end();
     if (http_code < 400 && !(has_error && !ok_true)) return std::nullopt;
     return has_error ? qb_json_text(*error) : QString();
+}
+
+namespace {
+// The excerpt of an archive needs only its beginning.
+constexpr qsizetype ARCHIVE_EXCERPT_BYTES = 64 * 1024;
+// The service's own words in the status line, far longer than any real error, are cut: the
+// Account menu and the message bar show them whole.
+constexpr int STATUS_ERROR_CODE_POINTS = 2000;
+
+bool is_2xx(std::int64_t http_code) { return http_code >= 200 && http_code < 300; }
+}  // namespace
+
+QbReply qb_classify(QbAnswerForm form, bool use_query_routes, const QString& url, const QbOutcome& outcome,
+                    std::int64_t http_code, const QByteArray& body) {
+    const bool archive = form == QbAnswerForm::Archive;
+    const QString text = QString::fromUtf8(archive ? body.left(ARCHIVE_EXCERPT_BYTES) : body);
+    QbReply reply;
+    reply.excerpt = qb_shorten(qb_mask_tokens(text));
+    const auto fail = [&reply](const QString& status, const QString& message, double seconds) {
+        reply.kind = QbReply::Kind::Failure;
+        reply.status = status;
+        reply.message = message;
+        reply.seconds = seconds;
+        return reply;
+    };
+    const auto retry = [&reply](const QString& reason) {
+        reply.kind = QbReply::Kind::Retry;
+        reply.reason = reason;
+        return reply;
+    };
+
+    if (!outcome.ok()) {
+        const QString wording = qb_outcome_text(outcome);
+        return fail(QStringLiteral("%1. URL: %2").arg(wording, url), wording, 2.0);
+    }
+    if (qb_should_retry_with_query_route(use_query_routes, http_code, text, form))
+        return retry(QStringLiteral("API route returned HTTP %1").arg(http_code));
+
+    if (archive) {
+        if (!is_2xx(http_code))
+            return fail(QStringLiteral("Pack download failed: HTTP %1 — %2").arg(http_code).arg(reply.excerpt),
+                        QStringLiteral("Pack download failed: HTTP %1").arg(http_code), 2.0);
+        reply.kind = QbReply::Kind::Answer;
+        reply.archive = body;
+        return reply;
+    }
+
+    nlohmann::json response = parse_json(body);
+    if (response.is_discarded() || !response.is_object()) {
+        if (!use_query_routes) return retry(QStringLiteral("Server returned non-JSON"));
+        return fail(QStringLiteral("Bad server response: HTTP %1 — %2").arg(http_code).arg(reply.excerpt),
+                    QStringLiteral("Bad server response. Open Account for details."), 2.0);
+    }
+
+    const auto error_member = [&response](const QString& fallback) {
+        const QString error = qb_text_member(response, "error");
+        if (error.isEmpty()) return fallback;
+        return error.size() > STATUS_ERROR_CODE_POINTS ? qb_shorten(error, STATUS_ERROR_CODE_POINTS) : error;
+    };
+    if (http_code == 401 || http_code == 403) {
+        const QString status =
+            QStringLiteral("HTTP %1: %2").arg(http_code).arg(error_member(QStringLiteral("Authentication required")));
+        if (http_code == 403) return fail(status, status, 2.3);
+        reply.kind = QbReply::Kind::SignOut;
+        reply.status = status;
+        reply.seconds = 2.3;
+        return reply;
+    }
+    if (qb_failure_error(http_code, response)) {
+        const QString status =
+            QStringLiteral("HTTP %1: %2").arg(http_code).arg(error_member(QStringLiteral("Server error")));
+        return fail(status, status, 2.3);
+    }
+    reply.kind = QbReply::Kind::Answer;
+    reply.object = std::move(response);
+    return reply;
 }
 
 QString qb_username_from_email(const QString& email) {

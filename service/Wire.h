@@ -31,6 +31,9 @@ struct QbOutcome {
 
 // Qt's reply error as one of the outcomes above.
 QbOutcome qb_outcome_from_qt(QNetworkReply::NetworkError error);
+// How a finished reply ended below HTTP: cut off by our deadline or our body bound, stopped at a
+// redirect we did not follow, or as Qt says; any HTTP status that arrived is an answer.
+QbOutcome qb_finished_outcome(QNetworkReply::NetworkError error, bool has_status, bool timed_out, bool too_large);
 QString qb_outcome_text(const QbOutcome& outcome);
 
 QByteArray qb_method_name(HttpMethod method);
@@ -47,13 +50,40 @@ QString qb_mask_tokens(const QString& text);
 // Line breaks as spaces, ends trimmed, cut to max_length code points with "...".
 QString qb_shorten(const QString& text, int max_length = 220);
 
+// What a route's good answer is: a JSON object, or the raw bytes of an archive.
+enum class QbAnswerForm { Json, Archive };
+
 // The route-mode test, true only in clean-URL mode.
 bool qb_should_retry_with_query_route(bool use_query_routes, std::int64_t http_code, const QString& body,
-                                      const QString& pending_name);
+                                      QbAnswerForm form);
 
 // The failure wording of a JSON answer, or nothing when it is a good one: a status of 400 or
 // more, or an "error" member without a true "ok".
 std::optional<QString> qb_failure_error(std::int64_t http_code, const nlohmann::json& object);
+
+// A finished request as the channel acts on it.
+struct QbReply {
+    enum class Kind {
+        Answer,   // for the route's handler: `object`, or `archive` for an archive route
+        Retry,    // switch to query routes and ask again, for `reason`
+        SignOut,  // a 401: `status` is set, the account is cleared, its status shown for `seconds`
+        Failure,  // `status` is set and `message` shown for `seconds`
+    };
+    Kind kind = Kind::Failure;
+    nlohmann::json object;
+    QByteArray archive;
+    QString excerpt;  // every reply's: the body with its tokens masked, shortened
+    QString reason;
+    QString status;
+    QString message;
+    double seconds = 0;
+};
+
+// The failure rules, in their order, for a request that went to `url` and whose good answer has
+// this form. Nothing here acts: the channel applies what comes back.
+QbReply qb_classify(QbAnswerForm form, bool use_query_routes, const QString& url, const QbOutcome& outcome,
+                    std::int64_t http_code, const QByteArray& body);
+
 // A member as text the way the game shows it: strings as they are, other values as JSON.
 QString qb_json_text(const nlohmann::json& value);
 // The member of that name as text; "" when it is missing or null.

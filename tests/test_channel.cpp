@@ -1,8 +1,10 @@
 // The request channel against the real service over HTTP(S), and against a scripted server for
 // the answers the real one never gives.
 #include <QDir>
+#include <QFileInfo>
 #include <QTcpServer>
 
+#include "service/Routes.h"
 #include "tests/OnlineFixture.h"
 
 namespace nookery::testing {
@@ -57,6 +59,61 @@ TEST_F(ChannelTest, ARequestWhileOneRunsIsRefusedAndLost) {
     game._qb_check_health();
     EXPECT_EQ(message(game), "before");
     ASSERT_TRUE(wait_idle(game));
+}
+
+TEST_F(ChannelTest, ABusyChannelRefusesSkipsOrQueuesEachRouteByItsRow) {
+    Main& game = start_scripted();
+    const qsizetype sent = scripted.received().size();
+    game.qb_download_queue = {"later"};
+    game.qb_pending_request = "save_get";  // as if its answer were still on the way
+    game.qb_last_status = "Connecting: save_get";
+    const QString refused = QStringLiteral("Server request already running: save_get");
+    struct Case {
+        const char* pending;
+        const char* pack_slug;
+        const char* message;
+        QStringList queue;
+    } cases[] = {
+        {"health", "", "before", {"later"}},
+        {"login", "", "refused", {"later"}},
+        {"register", "", "refused", {"later"}},
+        {"logout", "", "refused", {"later"}},
+        {"save_get", "", "refused", {"later"}},
+        {"save_post", "", "before", {"later"}},
+        {"packs", "", "refused", {"later"}},
+        // A download waits at the head of the queue, once, and only for a pack it may fetch.
+        {"download_pack", "meadow", "before", {"meadow", "later"}},
+        {"download_pack", "meadow", "before", {"meadow", "later"}},
+        {"download_pack", "../outside", "before", {"meadow", "later"}},
+        {"no_such_route", "", "refused", {"meadow", "later"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pending);
+        game._show_message("before", 2);
+        const QbRoute* route = qb_route(c.pending);
+        game._qb_request(route ? qb_route_target(*route, c.pack_slug) : QStringLiteral("/none"),
+                         route ? route->method : HttpMethod::GET, Json::object(), c.pending, c.pack_slug);
+        EXPECT_EQ(message(game), QString(c.message) == "refused" ? refused : QString(c.message));
+        EXPECT_EQ(game.qb_download_queue, c.queue);
+        EXPECT_EQ(game.qb_pending_request, "save_get");
+        EXPECT_EQ(game.qb_last_status, "Connecting: save_get");
+    }
+    game.qb_pending_request.clear();
+    drain_events();
+    EXPECT_EQ(scripted.received().size(), sent);
+}
+
+TEST_F(ChannelTest, EachRouteCutsItsAnswerAtItsOwnBound) {
+    Main& game = start_scripted();
+    game.qb_token = "t1";
+    // One byte over a JSON answer's bound: a health check is cut off, a pack download is not.
+    scripted.reply_large(QB_MAX_JSON_BODY + 1, "application/zip", 'x');
+    run(game, [&] { game._qb_check_health(); });
+    EXPECT_EQ(message(game), QStringLiteral("Network error %1").arg(int(QNetworkReply::OperationCanceledError)));
+    run(game, [&] { game._qb_queue_pack_download("meadow"); });
+    EXPECT_EQ(game.qb_last_http_code, 200);
+    EXPECT_EQ(message(game), "Could not open downloaded pack.");
+    EXPECT_EQ(QFileInfo(data_dir() + "/downloads/meadow.zip").size(), QB_MAX_JSON_BODY + 1);
 }
 
 TEST_F(ChannelTest, CleanUrlsFailingSwitchOnceToQueryRoutesForGood) {

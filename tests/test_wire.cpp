@@ -84,25 +84,25 @@ TEST(WireRouteMode, RetriesOnlyInCleanMode) {
         bool query_mode;
         int code;
         const char* body;
-        const char* pending;
+        QbAnswerForm form;
         bool retry;
     } cases[] = {
-        {false, 404, R"({"ok":false})", "health", true},
-        {false, 405, "", "login", true},
-        {false, 404, "PK", "download_pack", true},
-        {false, 200, "<html>", "health", true},
-        {false, 200, "", "save_get", true},
-        {false, 204, "  ", "save_post", true},
-        {false, 200, "  {\"ok\":true}", "health", false},
-        {false, 200, "PK\x03\x04", "download_pack", false},
-        {false, 500, "<html>", "health", false},
-        {false, 401, "nope", "health", false},
-        {true, 404, "", "health", false},
-        {true, 200, "<html>", "health", false},
+        {false, 404, R"({"ok":false})", QbAnswerForm::Json, true},
+        {false, 405, "", QbAnswerForm::Json, true},
+        {false, 404, "PK", QbAnswerForm::Archive, true},
+        {false, 200, "<html>", QbAnswerForm::Json, true},
+        {false, 200, "", QbAnswerForm::Json, true},
+        {false, 204, "  ", QbAnswerForm::Json, true},
+        {false, 200, "  {\"ok\":true}", QbAnswerForm::Json, false},
+        {false, 200, "PK\x03\x04", QbAnswerForm::Archive, false},
+        {false, 500, "<html>", QbAnswerForm::Json, false},
+        {false, 401, "nope", QbAnswerForm::Json, false},
+        {true, 404, "", QbAnswerForm::Json, false},
+        {true, 200, "<html>", QbAnswerForm::Json, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(qb_should_retry_with_query_route(c.query_mode, c.code, c.body, c.pending), c.retry)
-            << c.code << " " << c.body << " " << c.pending << " query=" << c.query_mode;
+        EXPECT_EQ(qb_should_retry_with_query_route(c.query_mode, c.code, c.body, c.form), c.retry)
+            << c.code << " " << c.body << " archive=" << (c.form == QbAnswerForm::Archive) << " query=" << c.query_mode;
 }
 
 TEST(WireFailures, StatusOrErrorWithoutTrueOk) {
