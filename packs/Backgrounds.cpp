@@ -19,10 +19,8 @@ namespace nookery {
 
 namespace {
 
-// Pictures held at the size shown: the level on show, both neighbours and one more; never less
-// than this many bytes.
-constexpr int BACKGROUNDS_KEPT = 4;
-constexpr qint64 BACKGROUND_MEMORY_BYTES = qint64(32) << 20;
+// Bytes of one picture decoded at a size.
+qint64 picture_bytes(QSize size) { return 4 * qint64(size.width()) * size.height(); }
 // Larger than a portrait 4K screen shows; beyond it the view's own scaling looks the same.
 constexpr double MAX_BACKGROUND_SIDE = 4096;
 
@@ -187,12 +185,11 @@ QSize Main::_background_shown_size() const {
 
 void Main::_request_background_picture(std::int64_t level, bool refresh) {
     if (!background_pictures)
-        background_pictures = new PictureLoader(decode_picture_covering, BACKGROUND_MEMORY_BYTES, this);
+        background_pictures = new PictureLoader(decode_picture_covering, background_memory_bytes, this);
     background_pictures->withdraw(bg_texture_rect);
     background_picture_size = _background_shown_size();
-    background_pictures->set_memory_bytes(
-        std::max(BACKGROUND_MEMORY_BYTES,
-                 BACKGROUNDS_KEPT * 4 * qint64(background_picture_size.width()) * background_picture_size.height()));
+    // The picture on show always fits, whatever the budget.
+    background_pictures->set_memory_bytes(std::max(background_memory_bytes, picture_bytes(background_picture_size)));
     PictureView* view = bg_texture_rect;
     const QColor fallback = to_qcolor(_fallback_background_color(level));
     const bool shown =
@@ -206,12 +203,17 @@ void Main::_request_background_picture(std::int64_t level, bool refresh) {
 }
 
 void Main::_prefetch_neighbour_backgrounds(std::int64_t level) {
-    if (level < std::numeric_limits<std::int64_t>::max())
-        background_pictures->prefetch(settings.dirs.resolve(_background_path_for_level(level + 1)),
+    // Beside the picture on show, as many neighbours as the budget holds, the next level's first.
+    const qint64 each = picture_bytes(background_picture_size);
+    qint64 room = background_memory_bytes - each;
+    const auto ahead = [&](std::int64_t neighbour) {
+        if (room < each) return;
+        room -= each;
+        background_pictures->prefetch(settings.dirs.resolve(_background_path_for_level(neighbour)),
                                       background_picture_size);
-    if (level > 1)
-        background_pictures->prefetch(settings.dirs.resolve(_background_path_for_level(level - 1)),
-                                      background_picture_size);
+    };
+    if (level < std::numeric_limits<std::int64_t>::max()) ahead(level + 1);
+    if (level > 1) ahead(level - 1);
 }
 
 void Main::_watch_background_view_size() {

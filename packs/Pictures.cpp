@@ -57,9 +57,27 @@ QImage render_vector(const QString& file, QSize cover) {
     return image;
 }
 
-}  // namespace
+// The picture in the form the screen paints without converting it: opaque pixels as RGB32, which
+// is copied rather than blended, the rest premultiplied. Done here on the worker, so the first
+// paint of a picture neither scans nor copies its megabytes on the main thread.
+QImage ready_to_paint(QImage image) {
+    if (image.isNull()) return image;
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = image.hasAlphaChannel() ? std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                        : std::move(image).convertToFormat(QImage::Format_RGB32);
+    if (image.format() == QImage::Format_ARGB32_Premultiplied) {
+        bool opaque = true;
+        for (int y = 0; opaque && y < image.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            opaque = std::all_of(row, row + image.width(), [](QRgb pixel) { return qAlpha(pixel) == 255; });
+        }
+        // Opaque premultiplied pixels are RGB32 pixels bit for bit.
+        if (opaque) image.reinterpretAsFormat(QImage::Format_RGB32);
+    }
+    return image;
+}
 
-QImage decode_picture_covering(const QString& file, QSize cover) {
+QImage decode_as_stored(const QString& file, QSize cover) {
     if (file.isEmpty() || cover.isEmpty() || !QFileInfo(file).isFile()) return {};
     QImageReader reader(file);
     if (is_vector(reader.format())) return render_vector(file, cover);
@@ -79,6 +97,12 @@ QImage decode_picture_covering(const QString& file, QSize cover) {
     if (part.scaled != full) reader.setScaledSize(part.scaled);
     if (part.visible.size() != part.scaled) reader.setScaledClipRect(part.visible);
     return reader.read();
+}
+
+}  // namespace
+
+QImage decode_picture_covering(const QString& file, QSize cover) {
+    return ready_to_paint(decode_as_stored(file, cover));
 }
 
 PictureLoader::PictureLoader(Decoder decoder, qint64 memory_bytes, QObject* parent)

@@ -20,6 +20,7 @@ namespace nookery {
 
 // The picture decoded to cover `cover` with its aspect ratio kept (the view cuts the overflow):
 // vector pictures are rendered at that size, rasters read scaled down to it, never enlarged.
+// Opaque pictures come as RGB32, others premultiplied, so the screen paints them without a copy.
 // Safe on any thread; a null image when the file cannot be read.
 QImage decode_picture_covering(const QString& file, QSize cover);
 

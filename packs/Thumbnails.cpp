@@ -1,5 +1,6 @@
 #include "packs/Thumbnails.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -11,9 +12,11 @@
 #include <QFuture>
 #include <QImageReader>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "packs/Library.h"
+#include "platform/Memory.h"
 
 namespace nookery {
 
@@ -27,6 +30,9 @@ constexpr qint64 SMALL_FILE_BYTES = 96 << 10;
 constexpr qint64 SMALL_PICTURE_PIXELS = 1 << 20;
 // The memory copy of the thumbnails, shared with the rows that show them.
 constexpr int MEMORY_BYTES = 96 << 20;
+// After a closing, how long until the decoding threads, idle for a second, have ended and the
+// memory they used is handed back.
+constexpr int RELEASE_DELAY_MS = 1500;
 
 QImage read_cached(const QString& path, QSize bound) {
     const QFileInfo info(path);
@@ -99,7 +105,11 @@ QImage read_or_make_thumbnail(const QString& cache_dir, const ThumbnailSource& s
 }
 
 ThumbnailLoader::ThumbnailLoader(QString cache_dir, QObject* parent)
-    : QObject(parent), cache_dir_(std::move(cache_dir)), memory_(MEMORY_BYTES) {}
+    : QObject(parent), cache_dir_(std::move(cache_dir)), memory_(MEMORY_BYTES) {
+    // Threads idle for a second end, so a closed gallery keeps none of their memory.
+    pool_.setExpiryTimeout(1000);
+    small_pool_.setExpiryTimeout(1000);
+}
 
 ThumbnailLoader::~ThumbnailLoader() {
     // The jobs hold no pointer to us, but their answers are posted here: let them end first.
@@ -121,6 +131,7 @@ void ThumbnailLoader::request(const QString& file, QSize bound, QObject* receive
     }
     auto waiting = pending_.find(key);
     if (waiting != pending_.end()) {
+        unwanted_.remove(key);  // on its way after a closing, and wanted again
         waiting->append({receiver, std::move(deliver)});
         return;
     }
@@ -135,7 +146,11 @@ void ThumbnailLoader::prepare(const QString& file, QSize bound) {
     const ThumbnailSource source = thumbnail_source(file, bound);
     if (source.file.isEmpty() || bound.isEmpty()) return;
     const QString key = thumbnail_key(source);
-    if (memory_.contains(key) || pending_.contains(key)) return;
+    if (memory_.contains(key)) return;
+    if (pending_.contains(key)) {
+        unwanted_.remove(key);
+        return;
+    }
     // Nobody waits for it yet: even a small file is made on a worker.
     pending_.insert(key, {});
     start(key, source);
@@ -190,11 +205,32 @@ void ThumbnailLoader::finish_small_requests() {
 }
 
 void ThumbnailLoader::arrive(const QString& key, const QImage& image) {
-    if (!image.isNull())
-        memory_.insert(key, new QImage(image), int(std::min<qint64>(image.sizeInBytes(), MEMORY_BYTES)));
     const QList<Waiter> waiters = pending_.take(key);
-    for (const Waiter& waiter : waiters)
-        if (waiter.receiver) waiter.deliver(image);  // a row gone meanwhile is skipped
+    if (!unwanted_.remove(key)) {
+        if (!image.isNull())
+            memory_.insert(key, new QImage(image), int(std::min<qint64>(image.sizeInBytes(), MEMORY_BYTES)));
+        for (const Waiter& waiter : waiters)
+            if (waiter.receiver) waiter.deliver(image);  // a row gone meanwhile is skipped
+    }
+    if (trim_when_idle_ && pending_.isEmpty()) {
+        trim_when_idle_ = false;
+        give_back_free_memory();
+    }
+}
+
+void ThumbnailLoader::let_go() {
+    memory_.clear();
+    // Small files not made yet are not made at all: nobody waits for them any more.
+    for (const auto& [key, source] : std::exchange(small_, {})) pending_.remove(key);
+    // The rest are on workers: they come to nobody and are not kept.
+    for (auto waiting = pending_.cbegin(); waiting != pending_.cend(); ++waiting) unwanted_.insert(waiting.key());
+    // The rows go with the next turns of the loop; the decoders' memory once the last has come.
+    QTimer::singleShot(RELEASE_DELAY_MS, this, [this] {
+        if (pending_.isEmpty())
+            give_back_free_memory();
+        else
+            trim_when_idle_ = true;
+    });
 }
 
 void ThumbnailLoader::wait_until_idle() {

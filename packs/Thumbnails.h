@@ -11,6 +11,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QThreadPool>
@@ -55,6 +56,12 @@ public:
 
     void set_max_threads(int count) { pool_.setMaxThreadCount(count); }
     void forget_memory() { memory_.clear(); }
+    // The gallery closed: the thumbnails held go (they stay in the cache folder), those still being
+    // made are not kept when they come, and once the last has come the memory the decoding took
+    // goes back to the system.
+    void let_go();
+    // Bytes of the thumbnails held in memory.
+    qint64 memory_bytes() const { return memory_.totalCost(); }
     int pictures_decoded() const { return decoded_.load(); }
     int waiting() const { return int(pending_.size()); }
 
@@ -72,6 +79,8 @@ private:
     QCache<QString, QImage> memory_;
     QHash<QString, QList<Waiter>> pending_;
     QList<QPair<QString, ThumbnailSource>> small_;
+    QSet<QString> unwanted_;  // on their way after let_go(): delivered to nobody, not kept
+    bool trim_when_idle_ = false;
     std::atomic<int> decoded_{0};
 };
 

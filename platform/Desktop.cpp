@@ -6,16 +6,17 @@
 namespace nookery {
 
 QIcon app_icon(const QString& executable_dir) {
-    const QString file = QStringLiteral("hicolor/scalable/apps/") + APP_ID + QStringLiteral(".svg");
-    const QString installed = QDir(executable_dir).filePath(QStringLiteral("../share/icons/") + file);
-    const QString source = QStringLiteral(NOOKERY_SOURCE_DIR "/packaging/icons/") + file;
-    QIcon fallback;
-    for (const QString& path : {installed, source})
-        if (QFileInfo(path).isFile()) {
-            fallback = QIcon(path);
-            break;
+    const QStringList roots = {QDir(executable_dir).filePath(QStringLiteral("../share/icons/hicolor/")),
+                               QStringLiteral(NOOKERY_SOURCE_DIR "/packaging/icons/hicolor/")};
+    for (const QString& root : roots) {
+        QIcon icon;
+        for (const int size : APP_ICON_SIZES) {
+            const QString file = root + QStringLiteral("%1x%1/apps/").arg(size) + APP_ID + QStringLiteral(".png");
+            if (QFileInfo(file).isFile()) icon.addFile(file, QSize(size, size));
         }
-    return QIcon::fromTheme(APP_ID, fallback);
+        if (!icon.isNull()) return icon;
+    }
+    return {};
 }
 
 }  // namespace nookery

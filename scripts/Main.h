@@ -253,6 +253,10 @@ public:
     // first level start. The size of the background view's last request, in device pixels.
     class PictureLoader* background_pictures = nullptr;
     QSize background_picture_size;
+    // What the level pictures held may take: the one on show and, as far as this allows, its
+    // neighbours decoded ahead. At the default window of a 1080p screen one picture takes 6.7 MB,
+    // so only the picture on show is held there; in a window of the canvas's size both neighbours.
+    qint64 background_memory_bytes = qint64(12) << 20;
     QString _background_path_for_level(std::int64_t level) const;
     QSize _background_shown_size() const;
     // refresh: the picture on show again at a new size; it stays until the new one is in.

@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/Desktop.h"
 #include "platform/GameView.h"
 #include "platform/InstanceLock.h"
 #include "platform/WindowState.h"
@@ -226,4 +227,26 @@ TEST_F(DesktopTest, AnUnreadableLockIsTakenOverOnceNoRunCanStillBeWritingIt) {
 TEST_F(DesktopTest, ALockThatCannotBeMadeLetsTheGamePlay) {
     AppNamedAsBinary name;
     EXPECT_EQ(InstanceLock(path("no/such/folder")).state(), InstanceLock::State::Unprotected);
+}
+
+// The window icon comes from the drawn PNG files: those beside an installed binary first, else the
+// source tree's, every size the desktop asks for and no scalable rendering.
+TEST_F(DesktopTest, TheWindowIconIsMadeOfTheDrawnPngFiles) {
+    const QString installed = path("usr/games");
+    ASSERT_TRUE(QDir().mkpath(installed));
+    for (const int size : {16, 48}) {
+        const QString folder = path(QStringLiteral("usr/share/icons/hicolor/%1x%1/apps").arg(size));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QImage image(size, size, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        ASSERT_TRUE(image.save(folder + '/' + APP_ID + ".png"));
+    }
+    const QIcon beside = app_icon(installed);
+    EXPECT_EQ(beside.availableSizes(), (QList<QSize>{{16, 16}, {48, 48}}));
+    EXPECT_EQ(beside.pixmap(48, 48).toImage().pixelColor(10, 10), QColor(Qt::red)) << "not the installed file";
+
+    const QIcon source = app_icon(path("nowhere"));
+    QList<QSize> sizes;
+    for (const int size : APP_ICON_SIZES) sizes.append({size, size});
+    EXPECT_EQ(source.availableSizes(), sizes);
 }

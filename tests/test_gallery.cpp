@@ -726,3 +726,44 @@ TEST_F(GalleryThumbnailsTest, ARemovalKeepsTheOtherRowsInOrderWithTheirPictures)
 }
 
 }  // namespace
+
+// Closing the gallery lets go of its thumbnails: none stays in memory, one still being made is not
+// kept when it comes, and the next opening finds them in the cache folder. Its rows stay hidden
+// until the next opening, as every closed menu's entries do.
+TEST_F(GalleryThumbnailsTest, ClosingTheGalleryLetsGoOfItsThumbnails) {
+    const QStringList paths = {write_large_picture(resource_dir(), "image_packs/default/c1.png", 6),
+                               write_large_picture(resource_dir(), "image_packs/default/c2.png", 7)};
+    Main& game = make_game();
+    game.saved_gallery_paths = paths;
+    game._show_gallery_menu();
+    game.gallery_thumbnails->wait_until_idle();
+    EXPECT_GT(game.gallery_thumbnails->memory_bytes(), 0);
+    const int decoded = game.gallery_thumbnails->pictures_decoded();
+    const qsizetype entries = list_entries(game).size();
+    game._close_content_menu();
+    EXPECT_EQ(game.gallery_thumbnails->memory_bytes(), 0);
+    EXPECT_EQ(list_entries(game).size(), entries) << "the hidden rows stay until the next opening";
+
+    game._show_gallery_menu();
+    game.gallery_thumbnails->wait_until_idle();
+    ASSERT_EQ(thumbnails(game).size(), 2);
+    for (PictureView* view : thumbnails(game)) EXPECT_FALSE(view->image().isNull());
+    EXPECT_EQ(game.gallery_thumbnails->pictures_decoded(), decoded) << "read from the cache folder";
+
+    // Closed while a thumbnail is being made: it comes to nobody and is not kept.
+    const QString late = write_large_picture(resource_dir(), "image_packs/default/c3.png", 8);
+    game.saved_gallery_paths = {late};
+    game._show_gallery_menu();
+    ASSERT_EQ(game.gallery_thumbnails->waiting(), 1);
+    PictureView* row = thumbnails(game).value(0);
+    ASSERT_NE(row, nullptr);
+    game._close_content_menu();
+    game.gallery_thumbnails->wait_until_idle();
+    EXPECT_EQ(game.gallery_thumbnails->memory_bytes(), 0);
+    EXPECT_TRUE(row->image().isNull()) << "delivered to a closed gallery";
+    // Asked for again, it comes.
+    game._show_gallery_menu();
+    game.gallery_thumbnails->wait_until_idle();
+    ASSERT_EQ(thumbnails(game).size(), 1);
+    EXPECT_FALSE(thumbnails(game)[0]->image().isNull());
+}

@@ -147,6 +147,7 @@ TEST_F(LevelPictures, NeighboursAreDecodedAheadSoPrevAndNextFindTheirs) {
     for (int i = 0; i < 5; ++i)
         write_svg(resource_dir(), QStringLiteral("image_packs/default/%1.svg").arg(i + 1), colours[i]);
     Main& game = make_game();
+    game.background_memory_bytes = qint64(64) << 20;  // room for four pictures of the canvas's size
     game._scan_background_images();
     game.highest_level = 4;
     game._start_level(1);
@@ -191,6 +192,7 @@ TEST_F(LevelPictures, AWindowGrownPastThePictureGetsItAgainAtItsSize) {
     write_svg(resource_dir(), "image_packs/default/1.svg", Qt::blue);
     write_svg(resource_dir(), "image_packs/default/2.svg", Qt::green);
     Main& game = make_game();
+    game.background_memory_bytes = qint64(64) << 20;  // the neighbour fits beside the picture
     game._scan_background_images();
     GatedDecoder gate;
     gate.set_open(true);
@@ -215,6 +217,47 @@ TEST_F(LevelPictures, AWindowGrownPastThePictureGetsItAgainAtItsSize) {
     // Decoded at the pixels it covers, so that drawing it only copies them.
     EXPECT_EQ(game.bg_texture_rect->image().size(), window);
     EXPECT_TRUE(game.background_pictures->holds(file("2.svg"), window));  // the neighbour too
+}
+
+// The pictures held stay within the game's budget: at the canvas's size both neighbours fit beside
+// the picture on show; at the default window of a 1080p screen none does, and walking through the
+// levels holds no more than the picture on show.
+TEST_F(LevelPictures, NeighboursAreDecodedAheadOnlyAsFarAsTheBudgetAllows) {
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan};
+    for (int i = 0; i < 5; ++i)
+        write_svg(resource_dir(), QStringLiteral("image_packs/default/%1.svg").arg(i + 1), colours[i]);
+    struct Case {
+        QSize window;
+        int ahead_at_level_2;  // neighbours decoded ahead at level 2
+    };
+    for (const Case c : {Case{CANVAS, 2}, Case{{972, 1728}, 0}}) {
+        SCOPED_TRACE(::testing::Message() << c.window.width() << "x" << c.window.height());
+        game_.reset();
+        Main& game = make_game();
+        game._scan_background_images();
+        game.highest_level = 5;
+        GameView view(game.scene());
+        view.resize(c.window);
+        view.show();
+        drain_events();
+        game._start_level(2);
+        wait(game);
+        const PictureLoader& pictures = *game.background_pictures;
+        EXPECT_EQ(pictures.pictures_decoded(), 1 + c.ahead_at_level_2);
+        EXPECT_EQ(pictures.holds(file("3.svg"), game.background_picture_size), c.ahead_at_level_2 > 0);
+        EXPECT_EQ(pictures.holds(file("1.svg"), game.background_picture_size), c.ahead_at_level_2 > 1);
+        for (int press = 0; press < 3; ++press) {
+            game._on_next_pressed();
+            wait(game);
+            qint64 held = 0;
+            for (int level = 1; level <= 5; ++level)
+                if (pictures.holds(file(QStringLiteral("%1.svg").arg(level)), game.background_picture_size))
+                    held += 4 * qint64(game.background_picture_size.width()) * game.background_picture_size.height();
+            EXPECT_LE(held, std::max(game.background_memory_bytes, 4 * qint64(game.background_picture_size.width()) *
+                                                                       game.background_picture_size.height()));
+            EXPECT_FALSE(game.bg_texture_rect->image().isNull()) << "the level's own picture is shown";
+        }
+    }
 }
 
 // ---- The loader and its decoder on their own ----

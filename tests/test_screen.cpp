@@ -385,3 +385,46 @@ TEST(GameWindow, FirstSizeFitsNinetyPercentOfTheScreenHeight) {
 }
 
 }  // namespace
+
+// A large box is painted from the small box's pieces at every paint, not copied whole: it must
+// cover the same pixels with the same colours as the box put together for copying, over any
+// backdrop, at the scales and offsets the screen uses.
+TEST(Boxes, LargeBoxesPaintedInPiecesLookAsTheirCopies) {
+    const BoxStyle styles[] = {_make_style({0.33, 0.21, 0.11, 0.82}, 12, {0.20, 0.12, 0.06, 0.90}, 2),
+                               _make_style({0.96, 0.90, 0.78, 0.98}, 22, {0.9, 0.7, 0.5, 1}, 3),
+                               _make_style({0.2, 0.1, 0.05, 0.95}, 0, {0.5, 0.3, 0.1, 1}, 1)};
+    const QSizeF sizes[] = {{690, 560}, {690, 330}, {420, 560}};
+    for (const BoxStyle& style : styles)
+        for (const double scale : {0.77, 1.35, 2.0})
+            for (const QSizeF size : sizes) {
+                SCOPED_TRACE(::testing::Message() << "radius " << style.radius << ", scale " << scale << ", "
+                                                  << size.width() << "x" << size.height());
+                const QSize canvas = (QSizeF(size.width() + 20, size.height() + 20) * scale).toSize() + QSize(4, 4);
+                QImage backdrop(canvas, QImage::Format_ARGB32_Premultiplied);
+                for (int y = 0; y < canvas.height(); ++y)
+                    for (int x = 0; x < canvas.width(); ++x) backdrop.setPixel(x, y, qRgb(x % 251, y % 241, 90));
+                QImage painted = backdrop, copied = backdrop;
+                QPainter painter(&painted);
+                painter.translate(1.7, 2.3);
+                painter.scale(scale, scale);
+                const QRectF area(5.4, 6.1, size.width(), size.height());
+                QSize pixels;
+                const QRect device = painter.deviceTransform()
+                                         .mapRect(snap_to_pixels(painter.deviceTransform(), area, &pixels))
+                                         .toRect();
+                ASSERT_GT(qint64(pixels.width()) * pixels.height(), 128 * 1024) << "not a large box";
+                paint_box(painter, area, style);
+                painter.end();
+                QPainter copy(&copied);
+                copy.drawImage(device.topLeft(), box_from_corners(style, pixels, scale));
+                copy.end();
+                int largest = 0;
+                for (int y = 0; y < canvas.height(); ++y)
+                    for (int x = 0; x < canvas.width(); ++x) {
+                        const QRgb a = painted.pixel(x, y), b = copied.pixel(x, y);
+                        largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                            std::abs(qBlue(a) - qBlue(b))});
+                    }
+                EXPECT_LE(largest, 1);
+            }
+}

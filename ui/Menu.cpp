@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "packs/Thumbnails.h"
 #include "scripts/Main.h"
 #include "ui/Palette.h"
 #include "ui/Pixels.h"
@@ -176,6 +177,9 @@ void Main::_open_content_menu(const QString& title) {
 
 void Main::_close_content_menu() {
     if (content_menu_panel) content_menu_panel->hide();
+    // The entries stay hidden until the next opening, but the thumbnails held and the memory their
+    // decoding took go back now.
+    if (gallery_thumbnails) gallery_thumbnails->let_go();
 }
 
 void Main::_add_menu_info(const QString& text) {

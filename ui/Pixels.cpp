@@ -9,7 +9,6 @@
 #include <QGraphicsView>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 #include <QWidget>
 
 namespace nookery {
@@ -62,14 +61,57 @@ int corner_pixels(const BoxStyle& style, double scale) {
     return int(std::ceil(std::max(style.radius, 0) * scale + border_pixels(style, scale))) + 1;
 }
 
-QPixmap box_at(const BoxStyle& style, QSize pixels, double scale) {
-    static QCache<BoxKey, QPixmap> drawn(48 * 1024 * 1024);  // costs in bytes
+// Boxes up to this many pixels are kept whole and copied; larger ones (the shelves' frame, the
+// HUD, the menu) are put together at every paint from the small box's pieces, with their middle
+// filled, so no copy of megabytes is kept for them.
+constexpr qint64 COPIED_BOX_MAX_PIXELS = 128 * 1024;
+
+// Kept as images: the screen paints them as they are, where a pixmap made of each would first
+// scan it for transparency.
+QImage box_at(const BoxStyle& style, QSize pixels, double scale) {
+    static QCache<BoxKey, QImage> drawn(8 * 1024 * 1024);  // costs in bytes
     const BoxKey key{style, pixels, scale};
-    if (const QPixmap* kept = drawn.object(key)) return *kept;
-    const QPixmap made = QPixmap::fromImage(box_from_corners(style, pixels, scale));
+    if (const QImage* kept = drawn.object(key)) return *kept;
+    const QImage made = box_from_corners(style, pixels, scale);
     const qint64 bytes = qint64(pixels.width()) * pixels.height() * 4;
-    if (bytes < drawn.maxCost()) drawn.insert(key, new QPixmap(made), int(bytes));
+    if (bytes < drawn.maxCost()) drawn.insert(key, new QImage(made), int(bytes));
     return made;
+}
+
+// The smallest box of the style whose rows and columns, repeated, make every larger one.
+const QImage* smallest_box(const BoxStyle& style, double scale, int side) {
+    static QCache<BoxKey, QImage> smallest(4 * 1024 * 1024);  // costs in bytes
+    const BoxKey key{style, {side, side}, scale};
+    if (QImage* small = smallest.object(key)) return small;
+    auto* small = new QImage(box_drawn_whole(style, {side, side}, scale));
+    return smallest.insert(key, small, side * side * 4) ? smallest.object(key) : nullptr;
+}
+
+// Draws a large box at a rectangle of device pixels: the small box's corners as they are, its edge
+// rows and columns stretched along the sides, and the middle filled with its middle pixel.
+bool paint_box_in_pieces(QPainter& painter, const QRect& device, const BoxStyle& style, double scale) {
+    const int c = corner_pixels(style, scale);
+    const int side = 2 * c + 1;
+    const QImage* small = smallest_box(style, scale, side);
+    if (!small) return false;
+    const int w = device.width(), h = device.height(), x = device.x(), y = device.y();
+    painter.save();
+    // Logical coordinates become device pixels; the toolkit's clip stays as it was.
+    painter.setWorldTransform(painter.deviceTransform().inverted() * painter.worldTransform());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const int far = side - c;
+    const int mw = w - 2 * c, mh = h - 2 * c;
+    painter.drawImage(QRect(x, y, c, c), *small, QRect(0, 0, c, c));
+    painter.drawImage(QRect(x + w - c, y, c, c), *small, QRect(far, 0, c, c));
+    painter.drawImage(QRect(x, y + h - c, c, c), *small, QRect(0, far, c, c));
+    painter.drawImage(QRect(x + w - c, y + h - c, c, c), *small, QRect(far, far, c, c));
+    painter.drawImage(QRect(x + c, y, mw, c), *small, QRect(c, 0, 1, c));
+    painter.drawImage(QRect(x + c, y + h - c, mw, c), *small, QRect(c, far, 1, c));
+    painter.drawImage(QRect(x, y + c, c, mh), *small, QRect(0, c, c, 1));
+    painter.drawImage(QRect(x + w - c, y + c, c, mh), *small, QRect(far, c, c, 1));
+    painter.fillRect(QRect(x + c, y + c, mw, mh), QColor::fromRgba(qUnpremultiply(small->pixel(c, c))));
+    painter.restore();
+    return true;
 }
 
 }  // namespace
@@ -98,13 +140,8 @@ QImage box_from_corners(const BoxStyle& style, QSize pixels, double scale) {
     const int w = pixels.width();
     const int h = pixels.height();
     if (w <= side || h <= side) return box_drawn_whole(style, pixels, scale);
-    static QCache<BoxKey, QImage> smallest(4 * 1024 * 1024);  // costs in bytes
-    const BoxKey key{style, {side, side}, scale};
-    QImage* small = smallest.object(key);
-    if (!small) {
-        small = new QImage(box_drawn_whole(style, {side, side}, scale));
-        if (!smallest.insert(key, small, side * side * 4)) return box_drawn_whole(style, pixels, scale);
-    }
+    const QImage* small = smallest_box(style, scale, side);
+    if (!small) return box_drawn_whole(style, pixels, scale);
     // Each row is a row of the small box: its own near the top and the bottom, its middle one
     // between; within a row, the middle pixel repeats between the two ends.
     QImage box(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -134,8 +171,13 @@ void paint_box(QPainter& painter, const QRectF& area, const BoxStyle& style) {
     QSize pixels;
     const QRectF place = snap_to_pixels(to_device, area, &pixels);
     if (pixels.isEmpty()) return;
-    const QPixmap box = box_at(style, pixels, std::hypot(to_device.m11(), to_device.m12()));
-    painter.drawPixmap(place, box, QRectF(box.rect()));
+    const double scale = std::hypot(to_device.m11(), to_device.m12());
+    const int side = 2 * corner_pixels(style, scale) + 1;
+    if (qint64(pixels.width()) * pixels.height() > COPIED_BOX_MAX_PIXELS && pixels.width() > side &&
+        pixels.height() > side && paint_box_in_pieces(painter, to_device.mapRect(place).toRect(), style, scale))
+        return;
+    const QImage box = box_at(style, pixels, scale);
+    painter.drawImage(place, box, QRectF(box.rect()));
 }
 
 }  // namespace nookery

@@ -11,7 +11,6 @@
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -60,14 +59,19 @@ struct PictureKey {
     }
 };
 
-QPixmap picture_at(const QImage& image, QSize pixels) {
-    static QCache<PictureKey, QPixmap> shown(64 * 1024 * 1024);  // costs in bytes
+// A picture already at its size is drawn as it is: a copy for the screen would double its
+// memory, and making it would scan and copy its megabytes at the first paint.
+QImage picture_at(const QImage& image, QSize pixels) {
+    if (image.size() == pixels) return image;
+    static QCache<PictureKey, QImage> shown(16 * 1024 * 1024);  // costs in bytes
     const PictureKey key{image.cacheKey(), pixels};
-    if (const QPixmap* kept = shown.object(key)) return *kept;
-    const QPixmap made = QPixmap::fromImage(
-        image.size() == pixels ? image : image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    if (const QImage* kept = shown.object(key)) return *kept;
+    QImage made = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (made.format() != QImage::Format_RGB32 && made.format() != QImage::Format_ARGB32_Premultiplied)
+        made = std::move(made).convertToFormat(made.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                      : QImage::Format_RGB32);
     const qint64 bytes = qint64(pixels.width()) * pixels.height() * 4;
-    if (bytes < shown.maxCost()) shown.insert(key, new QPixmap(made), int(bytes));
+    if (bytes < shown.maxCost()) shown.insert(key, new QImage(made), int(bytes));
     return made;
 }
 
@@ -84,8 +88,8 @@ void paint_picture(QPainter& painter, const QRectF& place, const QImage& image, 
         QSize pixels;
         const QRectF snapped = snap_to_pixels(to_device, place, &pixels);
         if (!pixels.isEmpty()) {
-            const QPixmap shown = picture_at(image, pixels);
-            painter.drawPixmap(snapped, shown, QRectF(shown.rect()));
+            const QImage shown = picture_at(image, pixels);
+            painter.drawImage(snapped, shown, QRectF(shown.rect()));
         }
     }
     painter.restore();

@@ -89,6 +89,7 @@ probe() { taskset -c "$PROBE_CORE" "$PROBE" "$@"; }
 # A summary word of the probe's last line: value KEY.
 word() { tr ' ' '\n' <<<"$1" | awk -F= -v k="$2" '$1 == k { print $2 }'; }
 rss_kb() { awk '$1 == "VmRSS:" { print $2 }' "/proc/$1/status"; }
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 # Wake-ups (context switches) a second over $2 seconds: of the main thread, and of every thread
 # that lived through the whole time.
 wakeups() {
@@ -175,8 +176,8 @@ if wants memory; then
   launch bare "$BARE" 972 1728
   bare=$(rss_kb "$app_pid")
   finish
-  row "resident memory at level 50, shipped packs" "$((game / 1024)) MB" "$((bare / 1024)) MB" \
-    "$(ratio "$game" "$bare")" "<= 60 MB" "$(judge $((game / 1024)) 60 le)"
+  row "resident memory at level 50, shipped packs" "$(mib "$game") MiB" "$(mib "$bare") MiB" \
+    "$(ratio "$game" "$bare")" "<= 60 MiB" "$(judge "$game" $((60 * 1024)) le)"
 fi
 
 if wants gallery; then
@@ -202,8 +203,8 @@ if wants gallery; then
   after=$(rss_kb "$app_pid")
   finish
   row "gallery of 200 large photos: before, open, 5 s after closing" \
-    "$((before / 1024)) -> $((open / 1024)) -> $((after / 1024)) MB" "-" "-" "after <= before + 2 MB" \
-    "$(judge $((after - before)) 2048 le)"
+    "$(mib "$before") -> $(mib "$open") -> $(mib "$after") MiB (after - before: $(mib $((after - before))))" "-" "-" \
+    "after <= before + 2 MiB" "$(judge $((after - before)) 2048 le)"
 fi
 
 if wants idle; then
