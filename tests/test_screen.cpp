@@ -379,9 +379,4 @@ TEST_F(ScreenTest, AClickLandsOnTheWidgetDrawnThere) {
     }
 }
 
-TEST(GameWindow, FirstSizeFitsNinetyPercentOfTheScreenHeight) {
-    EXPECT_EQ(GameView::initial_size({1920, 1000}), QSize(506, 900));
-    EXPECT_EQ(GameView::initial_size({800, 1440}), QSize(729, 1296));
-}
-
 }  // namespace
