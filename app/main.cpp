@@ -71,10 +71,11 @@ int main(int argc, char** argv) {
     game._start_up();
 
     nookery::GameView view(game.scene());
+    // First run: inside the screen the window opens on; a kept state that still fits wins.
     const QScreen* screen = QGuiApplication::primaryScreen();
-    view.resize(nookery::GameView::initial_size(screen ? screen->availableGeometry().size() : QSize(720, 1280)));
+    view.open_on(screen ? screen->availableGeometry() : QRect(0, 0, 720, 1280));
     const QString window_state = nookery::window_state_path();
-    nookery::restore_window(view, window_state);
+    nookery::restore_window(view, window_state, nookery::GameView::LEGIBLE_MINIMUM);
     nookery::KeyFilter keys(game, &view);
     view.on_close = [&view, &window_state] { nookery::remember_window(view, window_state); };
     view.show();

@@ -35,7 +35,7 @@ using namespace nookery::bench;
 
 namespace {
 
-// The default window on a 1920-pixel-high screen: the canvas at 1.35.
+// The default window on a 1768-pixel-high screen: the canvas at 1.35.
 constexpr QSize PLAY_WINDOW{972, 1728};
 
 QString resource_dir() { return find_resource_dir(QCoreApplication::applicationDirPath()); }
@@ -560,11 +560,11 @@ std::optional<Start> painted_after(const QString& mode) {
         QDir().mkpath(folder);
         environment.insert(name, folder);
     }
-    // An offscreen screen 1920 pixels high, on which the game opens its default window, 972 x 1728.
+    // An offscreen screen 1768 pixels high, on which the game opens its default window, 972 x 1728.
     const QString screen = home.path() + "/screen.json";
     QFile config(screen);
     if (!config.open(QIODevice::WriteOnly) ||
-        config.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1080, "height": 1920,
+        config.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1080, "height": 1768,
                          "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") < 0)
         return std::nullopt;
     config.close();

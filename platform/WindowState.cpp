@@ -86,18 +86,21 @@ bool write_window_state(const QString& path, const WindowState& state) {
 }
 
 bool window_fits(const QRect& geometry, const QList<QRect>& screen_areas, const QSize& minimum) {
-    if (!geometry.isValid() || geometry.width() < minimum.width() || geometry.height() < minimum.height()) return false;
-    for (const QRect& area : screen_areas)
-        if (area.contains(geometry)) return true;
+    if (!geometry.isValid()) return false;
+    for (const QRect& area : screen_areas) {
+        const QSize least = minimum.boundedTo(area.size());
+        if (area.contains(geometry) && geometry.width() >= least.width() && geometry.height() >= least.height())
+            return true;
+    }
     return false;
 }
 
-void restore_window(QWidget& window, const QString& path) {
+void restore_window(QWidget& window, const QString& path, const QSize& minimum) {
     const std::optional<WindowState> state = read_window_state(path);
     if (!state) return;
     QList<QRect> areas;
     for (const QScreen* screen : QGuiApplication::screens()) areas.append(screen->availableGeometry());
-    if (!window_fits(state->geometry, areas, window.minimumSize())) return;
+    if (!window_fits(state->geometry, areas, minimum)) return;
     window.setGeometry(state->geometry);
     if (state->full_screen) window.setWindowState(window.windowState() | Qt::WindowFullScreen);
 }

@@ -28,12 +28,12 @@ std::optional<WindowState> read_window_state(const QString& path);
 bool write_window_state(const QString& path, const WindowState& state);
 
 // Whether the rectangle lies wholly on one of the screens' available areas and is not smaller
-// than the window may be.
+// than the window may be there: the minimum, or that area where it is smaller.
 bool window_fits(const QRect& geometry, const QList<QRect>& screen_areas, const QSize& minimum);
 
-// Gives the window its remembered state when it still fits a screen; otherwise it keeps the
-// size it has (the first-run size). Call before the window is shown.
-void restore_window(QWidget& window, const QString& path);
+// Gives the window its remembered state when it still fits a screen (minimum as for window_fits);
+// otherwise it keeps the size and place it has (the first run's). Call before the window is shown.
+void restore_window(QWidget& window, const QString& path, const QSize& minimum);
 void remember_window(const QWidget& window, const QString& path);
 
 }  // namespace nookery

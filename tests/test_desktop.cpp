@@ -113,7 +113,7 @@ TEST_F(DesktopTest, HostileStateFilesGiveNoState) {
 }
 
 TEST_F(DesktopTest, AWindowFitsOnlyWhollyOnOneScreenAndNotBelowItsMinimum) {
-    const QList<QRect> screens{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+    const QList<QRect> screens{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024), QRect(3200, 0, 200, 300)};
     const QSize minimum(180, 320);
     struct Case {
         const char* what;
@@ -128,6 +128,8 @@ TEST_F(DesktopTest, AWindowFitsOnlyWhollyOnOneScreenAndNotBelowItsMinimum) {
         {"on a screen that is gone", QRect(3500, 50, 540, 960), false},
         {"smaller than the window may be", QRect(100, 50, 100, 200), false},
         {"the smallest window", QRect(100, 50, 180, 320), true},
+        {"filling a screen lower than the minimum", QRect(3200, 0, 200, 300), true},
+        {"narrower than the minimum on that low screen", QRect(3200, 0, 150, 300), false},
     };
     for (const Case& c : cases) EXPECT_EQ(window_fits(c.geometry, screens, minimum), c.fits) << c.what;
     EXPECT_FALSE(window_fits(QRect(0, 0, 300, 500), {}, minimum)) << "no screen";
@@ -139,21 +141,22 @@ TEST_F(DesktopTest, RestoringGivesTheWindowItsPlaceWhenItFitsElseTheFirstRunSize
     const QRect kept(area.x() + 10, area.y() + 20, 200, 340);
 
     ASSERT_TRUE(write_window_state(file, WindowState{kept, false}));
+    const QSize minimum(180, 320);
     GameView fits(nullptr);
     fits.resize(250, 400);
-    restore_window(fits, file);
+    restore_window(fits, file, minimum);
     EXPECT_EQ(fits.geometry(), kept);
     EXPECT_FALSE(fits.windowState() & Qt::WindowFullScreen);
 
     ASSERT_TRUE(write_window_state(file, WindowState{kept, true}));
     GameView full(nullptr);
-    restore_window(full, file);
+    restore_window(full, file, minimum);
     EXPECT_TRUE(full.windowState() & Qt::WindowFullScreen);
 
     ASSERT_TRUE(write_window_state(file, WindowState{QRect(area.right() - 50, area.y(), 200, 340), true}));
     GameView off_screen(nullptr);
     off_screen.resize(250, 400);
-    restore_window(off_screen, file);
+    restore_window(off_screen, file, minimum);
     EXPECT_EQ(off_screen.size(), QSize(250, 400));
     EXPECT_FALSE(off_screen.windowState() & Qt::WindowFullScreen);
 
@@ -170,6 +173,53 @@ TEST_F(DesktopTest, RestoringGivesTheWindowItsPlaceWhenItFitsElseTheFirstRunSize
     ASSERT_TRUE(state);
     EXPECT_TRUE(state->full_screen);
     EXPECT_EQ(state->geometry.size(), kept.size());
+}
+
+TEST_F(DesktopTest, TheWindowsSizeHintsFollowTheScreensAvailableArea) {
+    struct Case {
+        const char* what;
+        QRect available;
+        QSize minimum, first_size;
+        QPoint first_place;
+    };
+    const Case cases[] = {
+        {"a 200 x 300 screen: the window fills it", {0, 0, 200, 300}, {200, 300}, {200, 300}, {0, 0}},
+        {"a screen of the legible minimum", {0, 0, 360, 640}, {360, 640}, {360, 640}, {0, 0}},
+        {"1920 x 1080 with no panel", {0, 0, 1920, 1080}, {360, 640}, {585, 1040}, {667, 0}},
+        {"1920 x 1080 below a 32 px top bar", {0, 32, 1920, 1048}, {360, 640}, {567, 1008}, {676, 32}},
+        {"1920 x 1000", {0, 0, 1920, 1000}, {360, 640}, {540, 960}, {690, 0}},
+        {"a 1366 x 768 laptop with a panel", {0, 0, 1366, 740}, {360, 640}, {394, 700}, {486, 0}},
+        {"a 1440-line screen right of another", {1920, 0, 2560, 1440}, {360, 640}, {788, 1400}, {2806, 0}},
+        {"800 x 1440, narrow for its height", {0, 0, 800, 1440}, {360, 640}, {788, 1400}, {6, 0}},
+        {"500 x 1400: the width decides", {0, 0, 500, 1400}, {360, 640}, {500, 888}, {0, 236}},
+        {"a portrait 1080 x 1920", {0, 0, 1080, 1920}, {360, 640}, {1058, 1880}, {11, 0}},
+        {"a 4K screen", {0, 0, 3840, 2160}, {360, 640}, {1193, 2120}, {1323, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(GameView::minimum_size(c.available.size()), c.minimum);
+        EXPECT_EQ(GameView::initial_size(c.available.size()), c.first_size);
+        EXPECT_EQ(GameView::initial_position(c.available, c.first_size), c.first_place);
+        // Whatever the screen: the first window lies wholly on it and is no smaller than allowed.
+        const QRect first(c.first_place, c.first_size);
+        EXPECT_TRUE(c.available.contains(first));
+        EXPECT_TRUE(window_fits(first, {c.available}, GameView::LEGIBLE_MINIMUM));
+
+        GameView view(nullptr);
+        view.open_on(c.available);
+        EXPECT_EQ(view.minimumSize(), c.minimum);
+        EXPECT_EQ(view.size(), c.first_size);
+        EXPECT_EQ(view.pos(), c.first_place);
+    }
+
+    // Shown, the window takes the minimum of the screen it is on.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    GameView shown(nullptr);
+    shown.open_on(QRect(area.topLeft(), QSize(200, 300)));
+    ASSERT_EQ(shown.minimumSize(), QSize(200, 300));
+    shown.show();
+    drain_events();
+    EXPECT_EQ(shown.minimumSize(), GameView::LEGIBLE_MINIMUM.boundedTo(area.size()));
 }
 
 TEST_F(DesktopTest, ASecondCopyIsRefusedWhileTheFirstHoldsTheLock) {

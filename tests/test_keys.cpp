@@ -2,10 +2,13 @@
 // keys under covering panels, keys typed into a text input, Tab and Enter.
 #include <functional>
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -43,12 +46,38 @@ public:
         drain_events();
     }
     GameView& view() { return view_; }
+    // A click of the primary button on the control's centre, through the window, marked as the
+    // window system's own: only such a press gives a control the focus on click.
+    void click(const QWidget* control) {
+        const QPoint at = centre(control);  // a tap on a tile rebuilds the shelf under the release
+        pointer(QEvent::MouseButtonPress, at);
+        pointer(QEvent::MouseButtonRelease, at);
+    }
+    QPoint centre(const QWidget* control) const {
+        return view_.mapFromScene(QPointF(control->mapTo(game_.root_control, control->rect().center())));
+    }
+    void pointer(QEvent::Type type, QPoint at) {
+        QWidget* viewport = view_.viewport();
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QMouseEvent event(type, QPointF(at), QPointF(viewport->mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QApplication::instance()->notify(viewport, &event);
+        drain_events();
+    }
 
 private:
     Main& game_;
     GameView view_;
     KeyFilter keys_;
 };
+
+// The tile a tap on column c's front item lands on.
+QWidget* front_tile(const Main& game, int c) {
+    QWidget* column = game.pantry_row->layout()->itemAt(c)->widget();
+    for (Panel* tile : column->findChildren<Panel*>(QStringLiteral("ItemTile")))
+        if (tile->on_input) return tile;
+    return nullptr;
+}
 
 QString message(const Main& game) { return game.message_label->isVisible() ? game.message_label->text() : QString(); }
 
@@ -343,4 +372,94 @@ TEST_F(KeysTest, F11TogglesFullScreen) {
     EXPECT_TRUE(window.view().windowState() & Qt::WindowFullScreen);
     window.press(Qt::Key_F11);
     EXPECT_FALSE(window.view().windowState() & Qt::WindowFullScreen);
+}
+
+TEST_F(KeysTest, APressWithThePointerLeavesNothingForEnterToPressLater) {
+    struct Case {
+        const char* what;
+        std::int64_t level;  // played, then cleared after the clicks
+        std::function<void(Main&, KeyWindow&)> clicks;
+    };
+    const Case cases[] = {
+        {"Gallery, on the cleared level", 1, [](Main& g, KeyWindow& w) { w.click(g.gallery_button); }},
+        {"Packs, on the cleared level", 1, [](Main& g, KeyWindow& w) { w.click(g.packs_button); }},
+        {"Restart, before the level is cleared", 1, [](Main& g, KeyWindow& w) { w.click(g.restart_button); }},
+        {"Hint, before the level is cleared", 1, [](Main& g, KeyWindow& w) { w.click(g.powerup_buttons.value(0)); }},
+        {"a bin's Sort Here, in its scrolling row", 1,
+         [](Main& g, KeyWindow& w) {
+             w.click(g.bin_panels.first()->findChild<QPushButton*>(QStringLiteral("SortHere")));
+         }},
+        {"Packs, then the menu's own Close", 1,
+         [](Main& g, KeyWindow& w) {
+             w.click(g.packs_button);
+             ASSERT_TRUE(g.content_menu_panel->isVisible());
+             w.click(g.content_menu_panel->findChild<QPushButton*>(QString(), Qt::FindDirectChildrenOnly));
+             ASSERT_FALSE(g.content_menu_panel->isVisible());
+         }},
+        {"Prev, from level 2 back to the cleared level 1", 2,
+         [](Main& g, KeyWindow& w) { w.click(g.previous_button); }},
+        {"Tab frames Restart, then a tap on column 1's front item", 1,
+         [](Main& g, KeyWindow& w) {
+             for (int i = 0; i < 40 && focused(g) != g.restart_button; ++i) w.press(Qt::Key_Tab);
+             ASSERT_EQ(focused(g), g.restart_button);
+             const std::int64_t items = g._count_pantry_items();
+             w.click(front_tile(g, 0));
+             ASSERT_EQ(g._count_pantry_items(), items - 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Main& game = start_game();
+        KeyWindow window(game);
+        if (c.level == 2) {
+            clear_level(game);
+            game._on_next_pressed();
+            drain_events();
+        }
+        c.clicks(game, window);
+        window.press(Qt::Key_Escape);  // closes a menu the click opened
+        ASSERT_FALSE(game.content_menu_panel->isVisible());
+        if (!game.level_completed) clear_level(game);
+        drain_events();
+        ASSERT_TRUE(game.complete_panel->isVisible());
+        const std::int64_t cleared = game.current_level;
+        EXPECT_EQ(focused(game), nullptr) << "a click left the keyboard focus where no frame shows";
+        EXPECT_EQ(game.root_control->findChild<QWidget*>(QStringLiteral("KeyFocusRing")), nullptr);
+        window.press(Qt::Key_Return, Qt::NoModifier, "\r");
+        EXPECT_EQ(game.current_level, cleared + 1) << "Enter was not Next Level";
+        EXPECT_FALSE(game.content_menu_panel->isVisible());
+    }
+}
+
+TEST_F(KeysTest, TheGamesButtonsTakeNoFocusFromAPressEvenWhileItIsHeld) {
+    Main& game = start_game();
+    KeyWindow window(game);
+    const QList<QWidget*> buttons{
+        game.next_button,
+        game.powerup_buttons.value(1),
+        game.bin_panels.last()->findChild<QPushButton*>(QStringLiteral("SortHere")),
+    };
+    for (QWidget* button : buttons) {
+        ASSERT_TRUE(button);
+        SCOPED_TRACE(qobject_cast<QPushButton*>(button)->text().toStdString());
+        const QPoint at = window.centre(button);
+        window.pointer(QEvent::MouseButtonPress, at);
+        EXPECT_NE(focused(game), button);
+        window.pointer(QEvent::MouseButtonRelease, at);
+    }
+}
+
+TEST_F(KeysTest, EnterAndSpacePassByAFocusNoFrameShows) {
+    Main& game = start_game();
+    KeyWindow window(game);
+    clear_level(game);
+    drain_events();
+    // A focus that no frame shows, as the toolkit hands it on when a focused control goes.
+    game.gallery_button->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(focused(game), game.gallery_button);
+    window.press(Qt::Key_Space, Qt::NoModifier, " ");
+    EXPECT_FALSE(game.content_menu_panel->isVisible());
+    window.press(Qt::Key_Return, Qt::NoModifier, "\r");
+    EXPECT_FALSE(game.content_menu_panel->isVisible());
+    EXPECT_EQ(game.current_level, 2) << "Enter on the cleared level, nothing framed, is Next Level";
 }

@@ -379,11 +379,6 @@ TEST_F(ScreenTest, AClickLandsOnTheWidgetDrawnThere) {
     }
 }
 
-TEST(GameWindow, FirstSizeFitsNinetyPercentOfTheScreenHeight) {
-    EXPECT_EQ(GameView::initial_size({1920, 1000}), QSize(506, 900));
-    EXPECT_EQ(GameView::initial_size({800, 1440}), QSize(729, 1296));
-}
-
 }  // namespace
 
 // A large box is painted from the small box's pieces at every paint, not copied whole: it must

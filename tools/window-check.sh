@@ -12,6 +12,8 @@
 #   tools/window-check.sh desktop OUTDIR       a second launch brings the hidden window back to the
 #                                              front and exits 0; Ctrl+Q closes the game, which
 #                                              keeps its window state
+#   tools/window-check.sh small OUTDIR         on a 200 x 300 screen the window opens wholly on it
+#                                              and its bottom bar takes presses
 #
 # BUILD_DIR (or GAME and GRAB) name the binaries; WINDOW_CHECK_WAIT bounds each wait (60 s);
 # WINDOW_CHECK_VERBOSE=1 prints how many pixels changed in each region at each step.
@@ -30,7 +32,7 @@ out=${2:-}
 layout=
 if [[ "$mode" == keys ]]; then layout=$out; out=${3:-}; fi
 [[ -n "$mode" && ( -n "$out" || -n "$layout" ) ]] ||
-  { echo "usage: $0 screenshot OUT.png | play OUTDIR | gallery OUTDIR | keys LAYOUT [OUTDIR] | desktop OUTDIR" >&2; exit 2; }
+  { echo "usage: $0 screenshot OUT.png | play OUTDIR | gallery OUTDIR | keys LAYOUT [OUTDIR] | desktop OUTDIR | small OUTDIR" >&2; exit 2; }
 for tool in Xvfb xdotool setxkbmap xkbcomp xprop xwininfo; do
   command -v "$tool" >/dev/null || { echo "window-check: skipped: $tool is not installed (tools/install-deps.sh)" >&2; exit 77; }
 done
@@ -43,7 +45,9 @@ work=$(mktemp -d)
 # keymap it started with, so a layout set with no other client connected would be gone at once.
 # -displayfd: the server picks a free display and says which once it takes connections.
 mkfifo "$work/display"
-Xvfb -displayfd 3 -noreset -screen 0 820x1400x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+screen=820x1400
+[[ "$mode" != small ]] || screen=200x300
+Xvfb -displayfd 3 -noreset -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 game_pid=
 second_pid=
@@ -334,6 +338,23 @@ case "$mode" in
       fail "after $pressed under the menu and Esc, the board is not as it was before F2"
     echo "ok: F2 opened the Packs menu, $pressed under it did nothing, Esc closed it"
 
+    # A click leaves no unseen focus behind: the level cleared with the mouse, Gallery pressed with
+    # the mouse, Esc, and then Enter on the cleared level is "Next Level", not the Gallery again.
+    clear_level
+    settle
+    grep -q '"current_level": 1,' "$XDG_DATA_HOME/nookery/nookery_save.json" || fail "the level was not cleared"
+    begin_step
+    press_bar 4
+    wait_for "$BOARD" || fail "a click on Gallery did not open the Gallery"
+    xdotool key Escape
+    wait_for "$BOARD" back "$before" || fail "Esc did not close the Gallery"
+    begin_step
+    xdotool key Return
+    wait_for "$BOARD" || fail "Enter on the cleared level changed nothing"
+    grep -q '"current_level": 2,' "$XDG_DATA_HOME/nookery/nookery_save.json" ||
+      fail "Enter on the cleared level did not open level 2 (after a click on Gallery and Esc)"
+    echo "ok: after a click on Gallery and Esc, Enter on the cleared level opened level 2"
+
     # Without a window manager a full-screen window keeps its size, so F11 is seen in the state
     # the game keeps when it closes. The menu opened after it shows that F11 was handled.
     begin_step
@@ -441,6 +462,19 @@ case "$mode" in
     grep -q '^width=' "$XDG_STATE_HOME/nookery/window.ini" 2>/dev/null || fail "Ctrl+Q closed without keeping the window state"
     echo "ok: Ctrl+Q closed the game (status 0) and it kept its window state"
     echo "window-check: desktop manners: all checks passed"
+    ;;
+  small)
+    # Xvfb has no window manager to hold the window to its size hints: the game's own sizes must fit.
+    start_game
+    (( X >= 0 && Y >= 0 && X + WIDTH <= 200 && Y + HEIGHT <= 300 )) ||
+      fail "the window ${WIDTH}x${HEIGHT}+${X}+${Y} does not lie wholly on the 200 x 300 screen"
+    echo "ok: the window opened at ${WIDTH}x${HEIGHT}+${X}+${Y}, wholly on the 200 x 300 screen"
+    begin_step
+    press_bar 3
+    wait_for "$BOARD" || fail "a press on the bottom bar's Packs opened nothing"
+    echo "ok: the bottom bar's Packs, at the window's foot, opened the Packs menu"
+    mkdir -p "$out" && shot "$out/small-screen.png" 0
+    echo "window-check: a small screen: all checks passed"
     ;;
   *) echo "unknown mode $mode" >&2; exit 2 ;;
 esac

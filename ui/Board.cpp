@@ -339,10 +339,17 @@ void Main::_place_bin_panels() {
 
 void Main::_update_bins_highlight() {
     for (auto it = bin_panels.cbegin(); it != bin_panels.cend(); ++it) {
-        if (!it.value()) continue;
+        Panel* panel = it.value();
+        if (!panel) continue;
         const bool lit = !highlighted_bin_id.isEmpty() && it.key() == highlighted_bin_id;
-        it.value()->set_box_style(
-            _make_style(BIN_FILL, 14, lit ? HINT_GOLD : _category_def(it.key()).color, lit ? 3 : 2));
+        panel->set_box_style(_make_style(BIN_FILL, 14, lit ? HINT_GOLD : _category_def(it.key()).color, lit ? 3 : 2));
+        // Gold is close to some categories' own border (Condiments, Pasta), so the hinted bin also
+        // shows a dark and a gold line inside its border: a double frame that no plain bin has.
+        auto* cue = panel->findChild<EdgeMark*>(QStringLiteral("HintCue"), Qt::FindDirectChildrenOnly);
+        if (lit && !cue)
+            (new EdgeMark(panel, QStringLiteral("HintCue"), 3, 14, {{MARK_DARK, 2}, {HINT_GOLD, 2}}))->show();
+        else if (!lit && cue)
+            delete cue;
     }
 }
 

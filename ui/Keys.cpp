@@ -9,14 +9,12 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextEdit>
 
 #include "scripts/Main.h"
-#include "ui/Palette.h"
 #include "ui/Widgets.h"
 
 namespace nookery {
@@ -99,44 +97,37 @@ QPushButton* close_button(const QWidget* panel) {
     return panel ? panel->findChild<QPushButton*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-// A golden frame drawn over the control that has the keyboard's focus: the buttons' own looks
-// show no focus. It lives on the control, so it moves, scrolls and goes with it.
-class FocusRing : public QWidget {
-public:
-    explicit FocusRing(QWidget* parent) : QWidget(parent) {
-        setObjectName(QStringLiteral("KeyFocusRing"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_NoSystemBackground);
-    }
+const QString FOCUS_RING_NAME = QStringLiteral("KeyFocusRing");
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(to_qcolor(FOCUS_GOLD), 3));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 12, 12);
-    }
-
-private:
-    static constexpr Color FOCUS_GOLD{0.98, 0.86, 0.40, 1.0};
-};
+// The corner radius of the control's own box, so that the frame follows its corners.
+int control_radius(const QWidget* control) {
+    if (const auto* button = qobject_cast<const QPushButton*>(control)) return button_looks(button).normal.radius;
+    if (const auto* panel = qobject_cast<const Panel*>(control)) return panel->box_style().radius;
+    return 12;
+}
 
 void drop_focus_ring(QWidget* root) {
     if (!root) return;
-    for (QWidget* ring : root->findChildren<QWidget*>(QStringLiteral("KeyFocusRing"))) {
+    for (QWidget* ring : root->findChildren<QWidget*>(FOCUS_RING_NAME)) {
         ring->hide();
         ring->deleteLater();
     }
 }
 
+// A golden frame drawn over the control that has the keyboard's focus: the buttons' own looks
+// show no focus. Gold at the edge and a dark band inside it: gold stands out on the dark
+// surfaces, the dark band on the light ones (a front tile, a golden border), so the frame shows
+// on all of them.
 void show_focus_ring(QWidget* root, QWidget* control) {
     drop_focus_ring(root);
     if (!qobject_cast<QAbstractButton*>(control)) return;  // inputs show their own focus
-    auto* ring = new FocusRing(control);
-    ring->setGeometry(control->rect());
+    auto* ring = new EdgeMark(control, FOCUS_RING_NAME, 0, control_radius(control), {{FOCUS_GOLD, 3}, {MARK_DARK, 2}});
     ring->show();
-    ring->raise();
+}
+
+bool shows_focus_ring(const QWidget* control) {
+    const auto* ring = control ? control->findChild<QWidget*>(FOCUS_RING_NAME, Qt::FindDirectChildrenOnly) : nullptr;
+    return ring && !ring->isHidden();
 }
 
 }  // namespace
@@ -217,7 +208,9 @@ bool Main::_on_key_pressed(const KeyBinding& key, bool auto_repeat) {
             _move_key_focus(key.action == KeyAction::FocusNext);
             return true;
         case KeyAction::Confirm:
-            if (qobject_cast<QAbstractButton*>(focus) && _key_can_reach(focus)) {
+            // Only the framed control: a focus the player cannot see (one a hidden control handed
+            // on) is pressed by nothing, so Enter stays "Next Level" on a cleared level.
+            if (focus && shows_focus_ring(focus) && _key_can_reach(focus)) {
                 _press_control(focus);
                 return true;
             }
@@ -357,6 +350,12 @@ KeyFilter::KeyFilter(Main& game, QWidget* window) : QObject(window), game_(game)
     if (auto* view = qobject_cast<QAbstractScrollArea*>(window)) view->viewport()->installEventFilter(this);
 }
 
+void KeyFilter::drop_pointer_focus() {
+    // A text input keeps its focus, which it shows itself; a press on another input moves it.
+    QWidget* focus = game_.root_control ? game_.root_control->focusWidget() : nullptr;
+    if (focus && !is_text_input(focus)) focus->clearFocus();
+}
+
 bool KeyFilter::eventFilter(QObject* watched, QEvent* event) {
     if (!window_) return false;
     switch (event->type()) {
@@ -374,6 +373,13 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::TouchBegin:
             // A player back on the pointer: the frame would point at a stale focus.
             drop_focus_ring(game_.root_control);
+            drop_pointer_focus();
+            return false;
+        case QEvent::MouseButtonRelease:
+        case QEvent::TouchEnd:
+            // Whatever the press gave the focus to on its way (a scrolling row, a plain button)
+            // lets it go again before the release clicks, so no unseen focus stays behind.
+            drop_pointer_focus();
             return false;
         default:
             return false;

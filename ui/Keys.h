@@ -52,7 +52,8 @@ KeyBinding key_binding(const QKeyEvent& event);
 bool platform_scan_codes_are_xkb();
 
 // Hands the key presses of the game's window to the controller; F11 toggles the window's
-// full screen here, since the controller knows no window.
+// full screen here, since the controller knows no window. A pointer press takes the keyboard's
+// focus and its frame away: Enter and Space press only what Tab framed.
 class KeyFilter : public QObject {
     Q_OBJECT
 public:
@@ -62,6 +63,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // After a pointer press only a text input keeps the keyboard's focus.
+    void drop_pointer_focus();
     Main& game_;
     QPointer<QWidget> window_;
 };

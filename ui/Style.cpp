@@ -176,6 +176,9 @@ ButtonLooks button_looks(const QPushButton* button) {
 
 void apply_button_looks(QPushButton* button, const ButtonLooks& looks) {
     button->setProperty(LOOKS_PROPERTY, QVariant::fromValue(looks));
+    // The keyboard's focus comes from Tab alone, which shows the golden frame: a click leaves
+    // no unseen focus behind for a later Enter or Space to press again.
+    button->setFocusPolicy(Qt::TabFocus);
     const bool new_style = button->style() != game_looks_style();
     take_game_looks(button);
     QFont font = button->font();
@@ -228,6 +231,34 @@ QPushButton* _make_button(const QString& text, QWidget* parent) {
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     _style_button(button, STANDARD_BUTTON_FILL, STANDARD_BUTTON_BORDER);
     return button;
+}
+
+EdgeMark::EdgeMark(QWidget* control, const QString& name, int inset, int radius, QList<EdgeBand> bands)
+    : QWidget(control), inset_(inset), radius_(radius), bands_(std::move(bands)) {
+    setObjectName(name);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(control->rect());
+    control->installEventFilter(this);
+    raise();
+}
+
+bool EdgeMark::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    return false;
+}
+
+void EdgeMark::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    // Each band is a box outline of the game's own style, on whole device pixels as every box is.
+    int from = inset_;
+    for (const EdgeBand& band : bands_) {
+        const QRectF area = QRectF(rect()).adjusted(from, from, -from, -from);
+        if (area.isEmpty()) break;
+        paint_box(painter, area, _make_style({0, 0, 0, 0}, std::max(0, radius_ - from), band.color, band.width));
+        from += band.width;
+    }
 }
 
 QPalette game_palette() {

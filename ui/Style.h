@@ -45,6 +45,37 @@ inline constexpr Color STANDARD_BUTTON_FILL{0.48, 0.30, 0.18, 0.88};
 inline constexpr Color STANDARD_BUTTON_BORDER{0.78, 0.58, 0.32, 0.45};
 inline constexpr Color TEXT_CREAM{0.96, 0.90, 0.78};
 
+// A band of a mark drawn along a control's edge: its colour and its width.
+struct EdgeBand {
+    Color color;
+    int width = 0;
+};
+
+// Rounded bands drawn over a control, from inset px inside its edge inwards, each inside the one
+// before, with corners that follow a box of that radius. It lies above the control's own drawing,
+// takes no taps and follows the control's size: it goes, scrolls and hides with the control.
+class EdgeMark : public QWidget {
+    Q_OBJECT
+public:
+    EdgeMark(QWidget* control, const QString& name, int inset, int radius, QList<EdgeBand> bands);
+    const QList<EdgeBand>& bands() const { return bands_; }
+    int inset() const { return inset_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int inset_;
+    int radius_;
+    QList<EdgeBand> bands_;
+};
+
+// The dark band of the marks: beside gold it reaches 12:1, so of the two one stands out by 3:1
+// on any surface, light (a front tile) or dark (a bin, a button).
+inline constexpr Color MARK_DARK{0.16, 0.09, 0.04};
+inline constexpr Color FOCUS_GOLD{0.98, 0.86, 0.40};
+
 // The standard button: at least 48 tall, sharing its row's width, text size 14.
 QPushButton* _make_button(const QString& text, QWidget* parent = nullptr);
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real-window rows of `make bench`: the game's own binary in an Xvfb window of 972 x 1728 (the
-# default window on a 1080 x 1920 screen), input through XTest and every time taken from the X
+# default window on a 1080 x 1768 screen), input through XTest and every time taken from the X
 # server's DAMAGE reports (nookery-window-probe), each figure beside a bare Qt window doing the same
 # kind of work in the same run. Xvfb and the probe have a core each, the programs the others.
 #
@@ -24,7 +24,7 @@ X_CORE=0 PROBE_CORE=1 APP_CORES=2-$((cores - 1))
 
 work=$(mktemp -d)
 mkfifo "$work/display"
-taskset -c "$X_CORE" Xvfb -displayfd 3 -noreset -screen 0 1080x1920x24 -nolisten tcp 3>"$work/display" \
+taskset -c "$X_CORE" Xvfb -displayfd 3 -noreset -screen 0 1080x1768x24 -nolisten tcp 3>"$work/display" \
   >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 app_pid=
