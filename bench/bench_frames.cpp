@@ -278,7 +278,7 @@ private:
     int presses_ = 0;
 };
 
-void BM_TapToPixelsLevel50(benchmark::State& state) {
+void BM_OffscreenTapToPixelsLevel50(benchmark::State& state) {
     Game game(true);
     game->_start_level(50, true);
     auto view = show_window(*game, PLAY_WINDOW);
@@ -327,12 +327,12 @@ void BM_TapToPixelsLevel50(benchmark::State& state) {
     state.counters["p99_ms"] = now.p99();
     state.counters["bare_median_ms"] = reference.median();
     state.counters["bare_p99_ms"] = reference.p99();
-    record({"tap at level 50 until painted (972x1728), median", ms(now.median()),
+    record({"tap at level 50 until painted offscreen (972x1728), median", ms(now.median()),
             ms(reference.median()) + " bare window, one label", now.median() / reference.median(), "-", true, false});
-    record({"tap at level 50 until painted (972x1728), p99", ms(now.p99()), ms(reference.p99()),
+    record({"tap at level 50 until painted offscreen (972x1728), p99", ms(now.p99()), ms(reference.p99()),
             now.p99() / reference.p99(), "<= 16 ms", now.p99() <= 16});
 }
-BENCHMARK(BM_TapToPixelsLevel50)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OffscreenTapToPixelsLevel50)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- 4. One frame of an animation ----
 
@@ -376,7 +376,7 @@ int middle_of(const QAbstractAnimation* animation) {
     return shortest / 2;
 }
 
-void BM_AnimationFrame(benchmark::State& state) {
+void BM_OffscreenAnimationFrame(benchmark::State& state) {
     const auto motion = Motion(state.range(0));
     Game game(true);
     game->_start_level(50, true);
@@ -446,12 +446,12 @@ void BM_AnimationFrame(benchmark::State& state) {
     state.counters["p99_ms"] = now.p99();
     state.counters["bare_median_ms"] = reference.median();
     state.counters["bare_p99_ms"] = reference.p99();
-    record({QStringLiteral("one frame of a %1 (972x1728), p99").arg(MOTION_NAMES[motion]),
+    record({QStringLiteral("one frame of a %1 offscreen (972x1728), p99").arg(MOTION_NAMES[motion]),
             QStringLiteral("%1 (median %2)").arg(ms(now.p99()), ms(now.median())),
             ms(reference.p99()) + " bare window, a piece moves", now.p99() / reference.p99(), "<= 8 ms",
             now.p99() <= 8});
 }
-BENCHMARK(BM_AnimationFrame)
+BENCHMARK(BM_OffscreenAnimationFrame)
     ->ArgName("motion")
     ->Arg(StripSlide)
     ->Arg(SortPop)
@@ -595,7 +595,7 @@ std::optional<Start> painted_after(const QString& mode) {
     return painted;
 }
 
-void BM_ColdStart(benchmark::State& state) {
+void BM_OffscreenColdStart(benchmark::State& state) {
     Samples game, bare;
     QString window;
     // One of each first, so both find the libraries in the page cache.
@@ -618,11 +618,11 @@ void BM_ColdStart(benchmark::State& state) {
     state.counters["game_median_ms"] = game.median();
     state.counters["bare_min_ms"] = bare.min();
     state.counters["bare_median_ms"] = bare.median();
-    record({QStringLiteral("cold start to first level painted (%1), median").arg(window),
+    record({QStringLiteral("cold start to first level painted offscreen (%1), median").arg(window),
             QStringLiteral("%1 (min %2)").arg(ms(game.median()), ms(game.min())),
             QStringLiteral("%1 (min %2) bare window").arg(ms(bare.median()), ms(bare.min())), ratio, "<= 1.5x",
             ratio <= 1.5});
 }
-BENCHMARK(BM_ColdStart)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OffscreenColdStart)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

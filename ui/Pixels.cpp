@@ -176,8 +176,22 @@ void paint_box(QPainter& painter, const QRectF& area, const BoxStyle& style) {
     if (qint64(pixels.width()) * pixels.height() > COPIED_BOX_MAX_PIXELS && pixels.width() > side &&
         pixels.height() > side && paint_box_in_pieces(painter, to_device.mapRect(place).toRect(), style, scale))
         return;
-    const QImage box = box_at(style, pixels, scale);
-    painter.drawImage(place, box, QRectF(box.rect()));
+    draw_image_at_pixel(painter, to_device.mapRect(place).toRect().topLeft(), box_at(style, pixels, scale));
+}
+
+void draw_image_at_pixel(QPainter& painter, QPoint device_top_left, const QImage& image) {
+    // The raster engine splits a fill of 96 rows or more among threads; pictures this large gain.
+    constexpr int BAND_ROWS = 64;
+    constexpr qint64 SHARED_FROM_PIXELS = 256 * 1024;
+    painter.save();
+    painter.setWorldTransform(painter.deviceTransform().inverted() * painter.worldTransform());
+    if (image.height() < 96 || qint64(image.width()) * image.height() >= SHARED_FROM_PIXELS) {
+        painter.drawImage(device_top_left, image);
+    } else {
+        for (int y = 0; y < image.height(); y += BAND_ROWS)
+            painter.drawImage(device_top_left + QPoint(0, y), image, QRect(0, y, image.width(), BAND_ROWS));
+    }
+    painter.restore();
 }
 
 }  // namespace nookery

@@ -31,6 +31,12 @@ bool maps_straight(const QTransform& to_device);
 // of a shelf, every column, every button of a row): each is drawn once and then copied.
 void paint_box(QPainter& painter, const QRectF& area, const BoxStyle& style);
 
+// Draws the image unscaled with its top left corner at a device pixel, in bands of rows few enough
+// that the raster engine does not hand each draw to worker threads: for the small and mid-sized
+// pictures of a screen (tiles, columns, bins), waking those threads and waiting for them costs more
+// than the copy. Large draws are handed out as the engine does.
+void draw_image_at_pixel(QPainter& painter, QPoint device_top_left, const QImage& image);
+
 // A box of the style at that size in device pixels, drawn whole; and the same box put together
 // from the corners, edges and middle of the smallest box of its style, which is how boxes are
 // made for copying (drawing a rounded box whole costs far more than copying pixels, and the

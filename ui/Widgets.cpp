@@ -88,8 +88,7 @@ void paint_picture(QPainter& painter, const QRectF& place, const QImage& image, 
         QSize pixels;
         const QRectF snapped = snap_to_pixels(to_device, place, &pixels);
         if (!pixels.isEmpty()) {
-            const QImage shown = picture_at(image, pixels);
-            painter.drawImage(snapped, shown, QRectF(shown.rect()));
+            draw_image_at_pixel(painter, to_device.mapRect(snapped).toRect().topLeft(), picture_at(image, pixels));
         }
     }
     painter.restore();
