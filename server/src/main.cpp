@@ -119,12 +119,16 @@ int main(int argc, char** argv) {
     http.max_connections = static_cast<std::size_t>(options.max_connections);
     http.max_connections_per_address = static_cast<std::size_t>(options.max_connections_per_address);
     http.trusted_proxies = options.trusted_proxies;
+    http.body_budget = static_cast<std::uint64_t>(options.body_budget_mib) * 1024 * 1024;
+    http.after_body_burst = quillbay::give_back_free_memory;
     quillbay::HttpServer server(
         http,
         [&service](quillbay::Request req, std::function<void(quillbay::Response)> done) {
             service.handle(std::move(req), std::move(done));
         },
-        [&service](const quillbay::Request& req) { return service.body_limit(req); },
+        [&service](const quillbay::Request& req, bool arrived, std::function<void(quillbay::BodyVerdict)> decide) {
+            service.check_before_body(req, arrived, std::move(decide));
+        },
         [&service](const quillbay::Request& req, int status) { service.log_answer(req, status); });
     std::string error;
     if (!server.listen(error)) return fail(error);
