@@ -39,8 +39,8 @@ constexpr std::chrono::milliseconds kRefusalReadTime{1000};
 constexpr std::size_t kMaxRefusing = 256;
 // Bodies this small (at their weight) do not queue behind large ones that wait.
 constexpr std::uint64_t kSmallBodyCost = 1024 * 1024;
-// A burst: this much in flight at once. It has ended once no more than kCalm has
-// been in flight for kCalmTime; then the memory it took can go back.
+// A burst: this much in flight at once. Its bodies from half that size up are
+// large ones. It is over once no more than kCalm has been in flight for kCalmTime.
 constexpr std::uint64_t kBurstCost = 64 * 1024 * 1024;
 constexpr std::uint64_t kCalm = 8 * 1024 * 1024;
 constexpr std::chrono::milliseconds kCalmTime{1000};
@@ -94,9 +94,9 @@ struct BudgetWaiter {
 // Large ones that find no room queue in order; small ones pass them by.
 class BodyBudget {
 public:
-    BodyBudget(std::uint64_t limit, std::function<void()> after_burst)
-        : limit_(std::max<std::uint64_t>(1, limit)), after_burst_(std::move(after_burst)) {
-        if (after_burst_) trimmer_ = std::thread([this] { watch_for_calm(); });
+    BodyBudget(std::uint64_t limit, std::function<void(BodyBurst)> on_burst)
+        : limit_(std::max<std::uint64_t>(1, limit)), on_burst_(std::move(on_burst)) {
+        if (on_burst_) watcher_ = std::thread([this] { watch_bursts(); });
     }
     ~BodyBudget() {
         {
@@ -104,7 +104,7 @@ public:
             stopping_ = true;
         }
         calm_.notify_all();
-        if (trimmer_.joinable()) trimmer_.join();
+        if (watcher_.joinable()) watcher_.join();
     }
 
     // A body larger than the whole budget may still go, alone.
@@ -142,6 +142,10 @@ public:
                 admitted.push_back(std::move(queue_.front()));
                 queue_.pop_front();
             }
+            if (in_burst_ && cost >= kBurstCost / 2) {
+                large_answered_ = true;
+                calm_.notify_all();
+            }
             if (!was_calm && used_ <= kCalm) {
                 calm_since_ = std::chrono::steady_clock::now();
                 calm_.notify_all();
@@ -153,40 +157,52 @@ public:
 private:
     void add(std::uint64_t cost) {
         used_ += cost;
-        if (used_ >= kBurstCost) owed_ = true;
+        if (used_ >= kBurstCost && !in_burst_) {
+            in_burst_ = true;
+            burst_began_ = true;
+            calm_.notify_all();
+        }
     }
 
-    // Once a burst has calmed down, the memory it took goes back; never while one runs, since
-    // memory handed back is memory the next request has to fault in again.
-    void watch_for_calm() {
+    // Tells of each burst, in order, on a thread of its own: the allocator's work on it may be
+    // slow and must keep no one waiting.
+    void watch_bursts() {
         std::unique_lock lock(mutex_);
-        while (!stopping_) {
-            if (!owed_ || used_ > kCalm) {
-                calm_.wait(lock);
-                continue;
-            }
-            const auto due = calm_since_ + kCalmTime;
-            if (std::chrono::steady_clock::now() < due) {
-                calm_.wait_until(lock, due);
-                continue;
-            }
-            owed_ = false;
+        const auto tell = [&](BodyBurst news) {
             lock.unlock();
-            after_burst_();
+            on_burst_(news);
             lock.lock();
+        };
+        while (!stopping_) {
+            if (burst_began_) {
+                burst_began_ = false;
+                tell(BodyBurst::Began);
+            } else if (large_answered_) {
+                large_answered_ = false;
+                tell(BodyBurst::LargeAnswered);
+            } else if (!in_burst_ || used_ > kCalm) {
+                calm_.wait(lock);
+            } else if (const auto due = calm_since_ + kCalmTime; std::chrono::steady_clock::now() < due) {
+                calm_.wait_until(lock, due);
+            } else {
+                in_burst_ = false;
+                tell(BodyBurst::Over);
+            }
         }
     }
 
     const std::uint64_t limit_;
-    const std::function<void()> after_burst_;
+    const std::function<void(BodyBurst)> on_burst_;
     std::mutex mutex_;
     std::condition_variable calm_;
     std::uint64_t used_ = 0;
     std::deque<std::shared_ptr<BudgetWaiter>> queue_;
-    bool owed_ = false;
+    bool in_burst_ = false;
+    bool burst_began_ = false;
+    bool large_answered_ = false;
     bool stopping_ = false;
     std::chrono::steady_clock::time_point calm_since_ = std::chrono::steady_clock::now();
-    std::thread trimmer_;
+    std::thread watcher_;
 };
 
 class HttpServer::Impl {
@@ -196,7 +212,7 @@ public:
           handler_(std::move(handler)),
           body_check_(std::move(body_check)),
           logger_(std::move(logger)),
-          budget_(config_.body_budget, config_.after_body_burst),
+          budget_(config_.body_budget, config_.on_body_burst),
           ioc_(std::max(1, config_.threads)),
           acceptor_(ioc_),
           signals_(ioc_, SIGINT, SIGTERM),

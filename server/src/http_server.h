@@ -11,6 +11,13 @@
 
 namespace quillbay {
 
+// A burst: 64 MiB of bodies (at their weights) in flight at once.
+enum class BodyBurst {
+    Began,
+    LargeAnswered,  // a body of the burst that counted 32 MiB or more has been answered
+    Over,           // all answered, and no more than 8 MiB in flight for a second
+};
+
 struct HttpConfig {
     std::string bind = "127.0.0.1";
     int port = 0;
@@ -32,9 +39,9 @@ struct HttpConfig {
     // Bodies being received or handled share this, each counted at its route's weight; one that
     // finds no room waits for some as long as a request may take to arrive, then answers 503.
     std::uint64_t body_budget = 256ULL * 1024 * 1024;
-    // Called on a thread of its own once a burst of bodies has been answered and little has been
-    // in flight for a second: where the memory they took can be given back.
-    std::function<void()> after_body_burst;
+    // Called in order, on a thread of its own, as bursts of bodies come and go: where the memory
+    // they take can be given back.
+    std::function<void(BodyBurst)> on_body_burst;
 };
 
 // Called on an I/O thread with a whole request; `done` may be called later from any thread.

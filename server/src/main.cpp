@@ -120,7 +120,20 @@ int main(int argc, char** argv) {
     http.max_connections_per_address = static_cast<std::size_t>(options.max_connections_per_address);
     http.trusted_proxies = options.trusted_proxies;
     http.body_budget = static_cast<std::uint64_t>(options.body_budget_mib) * 1024 * 1024;
-    http.after_body_burst = quillbay::give_back_free_memory;
+    http.on_body_burst = [](quillbay::BodyBurst news) {
+        switch (news) {
+            case quillbay::BodyBurst::Began:
+                quillbay::give_back_as_freed();
+                break;
+            case quillbay::BodyBurst::LargeAnswered:
+                quillbay::give_back_free_memory();
+                break;
+            case quillbay::BodyBurst::Over:
+                quillbay::give_back_free_memory();
+                quillbay::keep_heap_headroom();
+                break;
+        }
+    };
     quillbay::HttpServer server(
         http,
         [&service](quillbay::Request req, std::function<void(quillbay::Response)> done) {

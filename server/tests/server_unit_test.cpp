@@ -83,7 +83,7 @@ TEST(HeapPolicy, RequestSizedBlocksComeFromTheHeapAndStayThereWhenFreed) {
     GTEST_SKIP() << "AddressSanitizer's allocator stands in for the C library's, which this policy is for";
 #endif
     ASSERT_TRUE(keep_heap_headroom());
-    // A thread of its own, as requests are served.
+    // A thread of its own, as requests are served: its heap is not the main one.
     std::thread([] {
         constexpr std::size_t kBlock = 256 * 1024;  // above the allocator's own first threshold for mappings
         constexpr std::size_t kCount = 32;
