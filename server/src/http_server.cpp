@@ -8,13 +8,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <limits>
+#include <list>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace quillbay {
 
@@ -35,6 +37,13 @@ constexpr std::chrono::milliseconds kRefusalReadTime{1000};
 // Connections refused for a cap still get their answer; beyond this many at
 // once they are closed without one.
 constexpr std::size_t kMaxRefusing = 256;
+// Bodies this small (at their weight) do not queue behind large ones that wait.
+constexpr std::uint64_t kSmallBodyCost = 1024 * 1024;
+// A burst: this much in flight at once. Its bodies from half that size up are
+// large ones. It is over once no more than kCalm has been in flight for kCalmTime.
+constexpr std::uint64_t kBurstCost = 64 * 1024 * 1024;
+constexpr std::uint64_t kCalm = 8 * 1024 * 1024;
+constexpr std::chrono::milliseconds kCalmTime{1000};
 
 bool lower_equal(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -61,17 +70,149 @@ std::string error_json(const std::string& message) {
 
 class SessionBase {
 public:
+    enum class Place { Counted, Refusing };
+    SessionBase(std::string address, Place place) : address(std::move(address)), place(place) {}
     virtual ~SessionBase() = default;
     virtual void request_stop() = 0;
+    // The place went to a newer connection: close, unless a request header has come meanwhile.
+    virtual void drop() = 0;
+
+    // The server's bookkeeping, under its mutex.
+    const std::string address;  // the peer the caps count
+    Place place;
+    bool evicted = false;
+    bool waiting = false;  // in the list of connections yet to send a header
+    std::list<SessionBase*>::iterator waiting_at;
+};
+
+struct BudgetWaiter {
+    std::uint64_t cost = 0;
+    std::function<void()> admitted;  // called once the cost is taken, on the thread that made room
+};
+
+// Bodies being received or handled, against one budget for the whole server.
+// Large ones that find no room queue in order; small ones pass them by.
+class BodyBudget {
+public:
+    BodyBudget(std::uint64_t limit, std::function<void(BodyBurst)> on_burst)
+        : limit_(std::max<std::uint64_t>(1, limit)), on_burst_(std::move(on_burst)) {
+        if (on_burst_) watcher_ = std::thread([this] { watch_bursts(); });
+    }
+    ~BodyBudget() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        calm_.notify_all();
+        if (watcher_.joinable()) watcher_.join();
+    }
+
+    // A body larger than the whole budget may still go, alone.
+    std::uint64_t fit(std::uint64_t cost) const { return std::min(cost, limit_); }
+
+    // True when the cost was taken at once; otherwise the waiter is queued.
+    bool take_or_queue(const std::shared_ptr<BudgetWaiter>& waiter) {
+        std::lock_guard lock(mutex_);
+        const bool passes = queue_.empty() || waiter->cost <= kSmallBodyCost;
+        if (passes && used_ + waiter->cost <= limit_) {
+            add(waiter->cost);
+            return true;
+        }
+        queue_.push_back(waiter);
+        return false;
+    }
+
+    // True when the waiter was still queued, and now is not: its cost was never taken.
+    bool withdraw(const std::shared_ptr<BudgetWaiter>& waiter) {
+        std::lock_guard lock(mutex_);
+        const auto it = std::find(queue_.begin(), queue_.end(), waiter);
+        if (it == queue_.end()) return false;
+        queue_.erase(it);
+        return true;
+    }
+
+    void give_back(std::uint64_t cost) {
+        std::vector<std::shared_ptr<BudgetWaiter>> admitted;
+        {
+            std::lock_guard lock(mutex_);
+            const bool was_calm = used_ <= kCalm;
+            used_ -= std::min(cost, used_);
+            while (!queue_.empty() && used_ + queue_.front()->cost <= limit_) {
+                add(queue_.front()->cost);
+                admitted.push_back(std::move(queue_.front()));
+                queue_.pop_front();
+            }
+            if (in_burst_ && cost >= kBurstCost / 2) {
+                large_answered_ = true;
+                calm_.notify_all();
+            }
+            if (!was_calm && used_ <= kCalm) {
+                calm_since_ = std::chrono::steady_clock::now();
+                calm_.notify_all();
+            }
+        }
+        for (auto& waiter : admitted) waiter->admitted();
+    }
+
+private:
+    void add(std::uint64_t cost) {
+        used_ += cost;
+        if (used_ >= kBurstCost && !in_burst_) {
+            in_burst_ = true;
+            burst_began_ = true;
+            calm_.notify_all();
+        }
+    }
+
+    // Tells of each burst, in order, on a thread of its own: the allocator's work on it may be
+    // slow and must keep no one waiting.
+    void watch_bursts() {
+        std::unique_lock lock(mutex_);
+        const auto tell = [&](BodyBurst news) {
+            lock.unlock();
+            on_burst_(news);
+            lock.lock();
+        };
+        while (!stopping_) {
+            if (burst_began_) {
+                burst_began_ = false;
+                tell(BodyBurst::Began);
+            } else if (large_answered_) {
+                large_answered_ = false;
+                tell(BodyBurst::LargeAnswered);
+            } else if (!in_burst_ || used_ > kCalm) {
+                calm_.wait(lock);
+            } else if (const auto due = calm_since_ + kCalmTime; std::chrono::steady_clock::now() < due) {
+                calm_.wait_until(lock, due);
+            } else {
+                in_burst_ = false;
+                tell(BodyBurst::Over);
+            }
+        }
+    }
+
+    const std::uint64_t limit_;
+    const std::function<void(BodyBurst)> on_burst_;
+    std::mutex mutex_;
+    std::condition_variable calm_;
+    std::uint64_t used_ = 0;
+    std::deque<std::shared_ptr<BudgetWaiter>> queue_;
+    bool in_burst_ = false;
+    bool burst_began_ = false;
+    bool large_answered_ = false;
+    bool stopping_ = false;
+    std::chrono::steady_clock::time_point calm_since_ = std::chrono::steady_clock::now();
+    std::thread watcher_;
 };
 
 class HttpServer::Impl {
 public:
-    Impl(HttpConfig config, RequestHandler handler, BodyLimit body_limit, AnswerLogger logger)
+    Impl(HttpConfig config, RequestHandler handler, BodyCheck body_check, AnswerLogger logger)
         : config_(std::move(config)),
           handler_(std::move(handler)),
-          body_limit_(std::move(body_limit)),
+          body_check_(std::move(body_check)),
           logger_(std::move(logger)),
+          budget_(config_.body_budget, config_.on_body_burst),
           ioc_(std::max(1, config_.threads)),
           acceptor_(ioc_),
           signals_(ioc_, SIGINT, SIGTERM),
@@ -83,11 +224,18 @@ public:
     void accept();
     void begin_stop();
 
-    // Counts a new connection; false when it is over a cap.
-    bool admit(const std::string& address, bool from_proxy);
-    void release(const std::string& address, bool counted);
+    enum class Admission { Counted, Refusing, Closed };
+    // Counts a new connection. At the global cap the connection that has waited longest for a
+    // request header gives its place up (`evicted`, to be dropped); with none, or over the
+    // address's cap, the new one is refused with an answer while few are, else closed.
+    Admission admit(const std::string& address, bool from_proxy, std::shared_ptr<SessionBase>& evicted);
     void add_session(SessionBase* session, std::weak_ptr<SessionBase> weak);
+    // Gives back what the session held under the caps.
     void remove_session(SessionBase* session);
+    // Marks the session as yet to send a request header, from now unless it already was.
+    void begin_waiting(SessionBase* session);
+    // A header has come; false when the session's place went to another connection.
+    bool end_waiting(SessionBase* session);
     bool is_trusted_proxy(const net::ip::address& address) const {
         return std::find(proxies_.begin(), proxies_.end(), address) != proxies_.end();
     }
@@ -95,8 +243,18 @@ public:
 
     HttpConfig config_;
     RequestHandler handler_;
-    BodyLimit body_limit_;
+    BodyCheck body_check_;
     AnswerLogger logger_;
+    // Connections still pending in the io_context when it goes give back their places then:
+    // what they give back to is made before it and outlives it.
+    BodyBudget budget_;
+    std::mutex mutex_;
+    std::size_t total_ = 0;
+    std::size_t refusing_ = 0;
+    std::unordered_map<std::string, std::size_t> per_address_;
+    std::unordered_map<SessionBase*, std::weak_ptr<SessionBase>> sessions_;
+    std::list<SessionBase*> waiting_;  // oldest first
+    std::atomic<bool> stopping_{false};
     net::io_context ioc_;
     std::optional<ssl::context> tls_;
     tcp::acceptor acceptor_;
@@ -104,14 +262,7 @@ public:
     net::steady_timer stop_timer_;
     net::steady_timer retry_timer_;
     std::vector<net::ip::address> proxies_;
-    std::atomic<bool> stopping_{false};
     int port_ = 0;
-
-    std::mutex mutex_;
-    std::size_t total_ = 0;
-    std::size_t refusing_ = 0;
-    std::unordered_map<std::string, std::size_t> per_address_;
-    std::unordered_map<SessionBase*, std::weak_ptr<SessionBase>> sessions_;
 };
 
 namespace {
@@ -121,20 +272,25 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
 public:
     template <class... Args>
     Session(HttpServer::Impl& server, std::string peer, bool peer_is_proxy, bool refused, Args&&... args)
-        : server_(server),
+        : SessionBase(peer, refused ? Place::Refusing : Place::Counted),
+          server_(server),
           stream_(std::forward<Args>(args)...),
           buffer_(kBufferLimit),
+          wait_timer_(stream_.get_executor()),
           peer_(std::move(peer)),
           peer_is_proxy_(peer_is_proxy),
           refused_(refused) {}
 
     ~Session() override {
         server_.remove_session(this);
-        server_.release(peer_, !refused_);
+        // Queued, or let in by a thread that found us gone: either way the room goes back.
+        if (waiter_ && !server_.budget_.withdraw(waiter_)) server_.budget_.give_back(waiter_->cost);
+        if (leased_ > 0) server_.budget_.give_back(leased_);
     }
 
     void start() {
         server_.add_session(this, this->shared_from_this());
+        server_.begin_waiting(this);
         if constexpr (kTls) {
             lowest().expires_after(server_.config_.read_timeout);
             stream_.async_handshake(ssl::stream_base::server, [self = this->shared_from_this()](beast::error_code ec) {
@@ -149,19 +305,30 @@ public:
     void request_stop() override {
         net::post(stream_.get_executor(), [self = this->shared_from_this()] {
             self->stop_requested_ = true;
-            // A request still being read is not one we took; an answer in the works is finished first.
+            // A request whose body we have not begun to take is not one we took; an answer in
+            // the works is finished first.
+            if (self->state_ == State::Idle || self->state_ == State::Reading || self->state_ == State::Queued) {
+                self->close();
+            }
+        });
+    }
+
+    void drop() override {
+        net::post(stream_.get_executor(), [self = this->shared_from_this()] {
             if (self->state_ == State::Idle || self->state_ == State::Reading) self->close();
         });
     }
 
 private:
     static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
-    enum class State { Idle, Reading, Handling, Writing, Closing, Closed };
+    // Deciding: the route judges the header block; Queued: waiting for room for the body.
+    enum class State { Idle, Reading, Deciding, Queued, Handling, Writing, Closing, Closed };
 
     beast::tcp_stream& lowest() { return beast::get_lowest_layer(stream_); }
 
     void wait_for_request() {
         if (stop_requested_) return close();
+        server_.begin_waiting(this);
         if (buffer_.size() > 0) return read_header();
         state_ = State::Idle;
         // The first request gets the read deadline; later ones the keep-alive idle time.
@@ -182,13 +349,16 @@ private:
         parser_->header_limit(static_cast<std::uint32_t>(server_.config_.header_limit));
         // No limit until the route is known; its own limit is set once the headers are in.
         parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
-        lowest().expires_after(refused_ ? kRefusalReadTime : server_.config_.read_timeout);
+        deadline_ = std::chrono::steady_clock::now() + (refused_ ? kRefusalReadTime : server_.config_.read_timeout);
+        lowest().expires_at(deadline_);
         http::async_read_header(
             stream_, buffer_, *parser_,
             [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->on_header(ec); });
     }
 
     void on_header(beast::error_code ec) {
+        // Its place went to a newer connection while the header came.
+        if (!server_.end_waiting(this)) return close();
         if (ec) return read_failed(ec);
         auto& message = parser_->get();
         request_.method = std::string(message.method_string());
@@ -211,12 +381,56 @@ private:
         // Two lengths could be read two ways by a proxy and by us; refuse them.
         if (content_lengths > 1 || listed_length) return refuse(400, "Bad request.", true);
         if (message.version() != 11 && message.version() != 10) return refuse(400, "Bad request.", true);
-        const std::uint64_t limit = server_.body_limit_(request_);
-        const auto length = parser_->content_length();
-        if (length && *length > limit) return refuse(413, "Request too large.", true);
-        parser_->body_limit(limit);  // holds for a chunked body as it arrives
         if (parser_->is_done()) return on_body({});
-        if (lower_equal(std::string(message[http::field::expect]), "100-continue")) {
+        // The route decides before a byte of the body is taken; meanwhile the time is ours.
+        state_ = State::Deciding;
+        pause_deadline();
+        const auto length = parser_->content_length();
+        const bool arrived = length && buffer_.size() >= *length;
+        server_.body_check_(request_, arrived, [self = this->shared_from_this()](BodyVerdict verdict) {
+            net::post(self->stream_.get_executor(),
+                      [self, verdict = std::move(verdict)]() mutable { self->on_verdict(std::move(verdict)); });
+        });
+    }
+
+    void on_verdict(BodyVerdict verdict) {
+        if (state_ == State::Closed) return;
+        if (stop_requested_ || server_.stopping_) return close();
+        if (verdict.refusal) return refuse(std::move(*verdict.refusal));
+        const auto length = parser_->content_length();
+        if (length && *length > verdict.limit) return refuse(413, "Request too large.", true);
+        parser_->body_limit(verdict.limit);  // holds for a chunked body as it arrives
+        const std::uint64_t size = length ? *length : verdict.limit;
+        const std::uint64_t weight = std::max<std::uint64_t>(1, verdict.weight);
+        const std::uint64_t cost = size > std::numeric_limits<std::uint64_t>::max() / weight
+                                       ? std::numeric_limits<std::uint64_t>::max()
+                                       : size * weight;
+        waiter_ = std::make_shared<BudgetWaiter>();
+        waiter_->cost = server_.budget_.fit(cost);
+        waiter_->admitted = [weak = this->weak_from_this()] {
+            if (auto self = weak.lock()) net::post(self->stream_.get_executor(), [self] { self->on_room(); });
+        };
+        if (server_.budget_.take_or_queue(waiter_)) return on_room();
+        state_ = State::Queued;
+        wait_timer_.expires_after(server_.config_.read_timeout);
+        wait_timer_.async_wait([self = this->shared_from_this()](beast::error_code wait_ec) {
+            if (wait_ec || self->state_ != State::Queued) return;
+            // Let in at the same moment: the admission is on its way.
+            if (!self->server_.budget_.withdraw(self->waiter_)) return;
+            self->waiter_.reset();
+            self->refuse(503, "The server is busy. Try again.", true);
+        });
+    }
+
+    // The body's cost is taken: now it may come.
+    void on_room() {
+        leased_ = waiter_->cost;
+        waiter_.reset();
+        wait_timer_.cancel();
+        if (state_ == State::Closed) return;
+        state_ = State::Reading;
+        resume_deadline();
+        if (lower_equal(std::string(parser_->get()[http::field::expect]), "100-continue")) {
             auto proceed = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
             http::async_write(stream_, *proceed,
                               [self = this->shared_from_this(), proceed](beast::error_code ec, std::size_t) {
@@ -226,6 +440,16 @@ private:
             return;
         }
         read_body();
+    }
+
+    void pause_deadline() {
+        paused_at_ = std::chrono::steady_clock::now();
+        lowest().expires_never();
+    }
+
+    void resume_deadline() {
+        deadline_ += std::chrono::steady_clock::now() - paused_at_;
+        lowest().expires_at(deadline_);
     }
 
     void read_body() {
@@ -268,6 +492,10 @@ private:
         response.status = status;
         response.body = error_json(message);
         if (status == 503) response.headers.emplace_back("Retry-After", "1");
+        refuse(std::move(response), unread_body);
+    }
+
+    void refuse(Response response, bool unread_body = true) {
         keep_alive_ = false;
         drain_after_write_ = unread_body;
         write(std::move(response));
@@ -298,6 +526,8 @@ private:
     }
 
     void write(Response response) {
+        // Answered: the body has done its work, and its room goes to the next one.
+        if (leased_ > 0) server_.budget_.give_back(std::exchange(leased_, 0));
         const bool head = request_.method == "HEAD";
         const auto status = static_cast<http::status>(response.status);
         if (response.file) {
@@ -354,7 +584,9 @@ private:
 
     void close() {
         if (state_ == State::Closed) return;
+        if (state_ == State::Queued && server_.budget_.withdraw(waiter_)) waiter_.reset();
         state_ = State::Closed;
+        wait_timer_.cancel();
         beast::error_code ignored;
         lowest().socket().shutdown(tcp::socket::shutdown_both, ignored);
         lowest().close();
@@ -364,6 +596,11 @@ private:
     Stream stream_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
+    net::steady_timer wait_timer_;
+    std::shared_ptr<BudgetWaiter> waiter_;
+    std::uint64_t leased_ = 0;  // the body budget this request holds
+    std::chrono::steady_clock::time_point deadline_;
+    std::chrono::steady_clock::time_point paused_at_;
     Request request_;
     std::string peer_;
     bool peer_is_proxy_ = false;
@@ -441,22 +678,17 @@ void HttpServer::Impl::accept() {
         }
         const std::string peer = address.to_string();
         const bool from_proxy = is_trusted_proxy(address);
-        const bool admitted = admit(peer, from_proxy);
-        bool answer = admitted;
-        if (!admitted) {
-            std::lock_guard lock(mutex_);
-            if (refusing_ < kMaxRefusing) {
-                ++refusing_;
-                answer = true;
-            }
-        }
-        if (answer) {
+        std::shared_ptr<SessionBase> evicted;
+        const Admission admission = admit(peer, from_proxy, evicted);
+        if (evicted) evicted->drop();
+        if (admission != Admission::Closed) {
+            const bool refused = admission == Admission::Refusing;
             if (tls_) {
-                std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(*this, peer, from_proxy, !admitted,
+                std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(*this, peer, from_proxy, refused,
                                                                                 std::move(socket), *tls_)
                     ->start();
             } else {
-                std::make_shared<Session<beast::tcp_stream>>(*this, peer, from_proxy, !admitted, std::move(socket))
+                std::make_shared<Session<beast::tcp_stream>>(*this, peer, from_proxy, refused, std::move(socket))
                     ->start();
             }
         }
@@ -464,23 +696,34 @@ void HttpServer::Impl::accept() {
     });
 }
 
-bool HttpServer::Impl::admit(const std::string& address, bool from_proxy) {
+HttpServer::Impl::Admission HttpServer::Impl::admit(const std::string& address, bool from_proxy,
+                                                    std::shared_ptr<SessionBase>& evicted) {
     std::lock_guard lock(mutex_);
-    if (total_ >= config_.max_connections) return false;
-    if (!from_proxy && per_address_[address] >= config_.max_connections_per_address) return false;
+    const auto refusing = [this] {
+        if (refusing_ >= kMaxRefusing) return Admission::Closed;
+        ++refusing_;
+        return Admission::Refusing;
+    };
+    if (const auto it = per_address_.find(address);
+        !from_proxy && it != per_address_.end() && it->second >= config_.max_connections_per_address) {
+        return refusing();
+    }
+    if (total_ >= config_.max_connections) {
+        // A new connection is more likely to send its request soon than one that has not for
+        // the longest: that one makes room.
+        if (waiting_.empty()) return refusing();
+        SessionBase* oldest = waiting_.front();
+        waiting_.pop_front();
+        oldest->waiting = false;
+        oldest->evicted = true;
+        --total_;
+        if (--per_address_[oldest->address] == 0) per_address_.erase(oldest->address);
+        // Null when it is ending anyway.
+        if (const auto it = sessions_.find(oldest); it != sessions_.end()) evicted = it->second.lock();
+    }
     ++total_;
     ++per_address_[address];
-    return true;
-}
-
-void HttpServer::Impl::release(const std::string& address, bool counted) {
-    std::lock_guard lock(mutex_);
-    if (!counted) {
-        --refusing_;
-    } else {
-        --total_;
-        if (--per_address_[address] == 0) per_address_.erase(address);
-    }
+    return Admission::Counted;
 }
 
 void HttpServer::Impl::add_session(SessionBase* session, std::weak_ptr<SessionBase> weak) {
@@ -490,8 +733,29 @@ void HttpServer::Impl::add_session(SessionBase* session, std::weak_ptr<SessionBa
 
 void HttpServer::Impl::remove_session(SessionBase* session) {
     std::lock_guard lock(mutex_);
+    if (session->waiting) waiting_.erase(session->waiting_at);
+    if (session->place == SessionBase::Place::Refusing) {
+        --refusing_;
+    } else if (!session->evicted) {
+        --total_;
+        if (--per_address_[session->address] == 0) per_address_.erase(session->address);
+    }
     sessions_.erase(session);
     if (stopping_ && sessions_.empty()) ioc_.stop();
+}
+
+void HttpServer::Impl::begin_waiting(SessionBase* session) {
+    std::lock_guard lock(mutex_);
+    if (session->place != SessionBase::Place::Counted || session->evicted || session->waiting) return;
+    session->waiting_at = waiting_.insert(waiting_.end(), session);
+    session->waiting = true;
+}
+
+bool HttpServer::Impl::end_waiting(SessionBase* session) {
+    std::lock_guard lock(mutex_);
+    if (session->waiting) waiting_.erase(session->waiting_at);
+    session->waiting = false;
+    return !session->evicted;
 }
 
 std::string HttpServer::Impl::client_address(const std::string& peer, bool peer_is_proxy,
@@ -548,8 +812,8 @@ void HttpServer::Impl::run() {
     for (auto& thread : threads) thread.join();
 }
 
-HttpServer::HttpServer(HttpConfig config, RequestHandler handler, BodyLimit body_limit, AnswerLogger logger)
-    : impl_(std::make_unique<Impl>(std::move(config), std::move(handler), std::move(body_limit), std::move(logger))) {}
+HttpServer::HttpServer(HttpConfig config, RequestHandler handler, BodyCheck body_check, AnswerLogger logger)
+    : impl_(std::make_unique<Impl>(std::move(config), std::move(handler), std::move(body_check), std::move(logger))) {}
 
 HttpServer::~HttpServer() = default;
 

@@ -11,6 +11,13 @@
 
 namespace quillbay {
 
+// A burst: 64 MiB of bodies (at their weights) in flight at once.
+enum class BodyBurst {
+    Began,
+    LargeAnswered,  // a body of the burst that counted 32 MiB or more has been answered
+    Over,           // all answered, and no more than 8 MiB in flight for a second
+};
+
 struct HttpConfig {
     std::string bind = "127.0.0.1";
     int port = 0;
@@ -29,21 +36,33 @@ struct HttpConfig {
     std::size_t max_connections_per_address = 64;
     // Peers whose X-Forwarded-For names the client; their own connections are not capped per address.
     std::vector<std::string> trusted_proxies;
+    // Bodies being received or handled share this, each counted at its route's weight; one that
+    // finds no room waits for some as long as a request may take to arrive, then answers 503.
+    std::uint64_t body_budget = 256ULL * 1024 * 1024;
+    // Called in order, on a thread of its own, as bursts of bodies come and go: where the memory
+    // they take can be given back.
+    std::function<void(BodyBurst)> on_body_burst;
 };
 
 // Called on an I/O thread with a whole request; `done` may be called later from any thread.
 using RequestHandler = std::function<void(Request, std::function<void(Response)> done)>;
-// The largest body the request's route takes, judged from its request line and headers.
-using BodyLimit = std::function<std::uint64_t(const Request&)>;
+// Judges a request with a body from its request line and headers alone, before the body is
+// taken. `arrived`: the whole body came with the headers, so refusing before it saves nothing.
+// `decide` may be called at once or later, from any thread.
+using BodyCheck = std::function<void(const Request&, bool arrived, std::function<void(BodyVerdict)> decide)>;
 // One call per answer, refusals included; the request may lack a method and path
 // when the refusal came before they could be read.
 using AnswerLogger = std::function<void(const Request&, int status)>;
 
 // An event-driven HTTP/1.1 server (plain or TLS) on one io_context with a few
-// threads. Every refusal of its own is a JSON object with "error".
+// threads. Every refusal of its own is a JSON object with "error". A refusal
+// made before a body was read is followed by reading the body and throwing it
+// away (bounded in bytes and time) before the close, so the client sees the
+// answer rather than a reset. At the connection cap, the connection that has
+// waited longest without sending a request header gives its place up.
 class HttpServer {
 public:
-    HttpServer(HttpConfig config, RequestHandler handler, BodyLimit body_limit, AnswerLogger logger);
+    HttpServer(HttpConfig config, RequestHandler handler, BodyCheck body_check, AnswerLogger logger);
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -34,6 +35,16 @@ struct Response {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     std::optional<std::filesystem::path> file;  // sent instead of `body` when set
+};
+
+// What a route makes of a request once its header block is in, before any of its body is read.
+struct BodyVerdict {
+    std::uint64_t limit = 0;  // the largest body the route takes
+    // What handling the body holds, per byte of it, until it is answered: the bytes, the parsed
+    // document, the copy kept. Bodies in flight are counted against the server's budget so.
+    std::uint64_t weight = 1;
+    // Answered at once: the body is then thrown away as it comes, never kept.
+    std::optional<Response> refusal;
 };
 
 // Splits "a=1&b=%20x" into decoded pairs; "+" is a space.

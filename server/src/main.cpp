@@ -120,12 +120,29 @@ int main(int argc, char** argv) {
     http.max_connections = static_cast<std::size_t>(options.max_connections);
     http.max_connections_per_address = static_cast<std::size_t>(options.max_connections_per_address);
     http.trusted_proxies = options.trusted_proxies;
+    http.body_budget = static_cast<std::uint64_t>(options.body_budget_mib) * 1024 * 1024;
+    http.on_body_burst = [](quillbay::BodyBurst news) {
+        switch (news) {
+            case quillbay::BodyBurst::Began:
+                quillbay::give_back_as_freed();
+                break;
+            case quillbay::BodyBurst::LargeAnswered:
+                quillbay::give_back_free_memory();
+                break;
+            case quillbay::BodyBurst::Over:
+                quillbay::give_back_free_memory();
+                quillbay::keep_heap_headroom();
+                break;
+        }
+    };
     quillbay::HttpServer server(
         http,
         [&service](quillbay::Request req, std::function<void(quillbay::Response)> done) {
             service.handle(std::move(req), std::move(done));
         },
-        [&service](const quillbay::Request& req) { return service.body_limit(req); },
+        [&service](const quillbay::Request& req, bool arrived, std::function<void(quillbay::BodyVerdict)> decide) {
+            service.check_before_body(req, arrived, std::move(decide));
+        },
         [&service](const quillbay::Request& req, int status) { service.log_answer(req, status); });
     std::string error;
     if (!server.listen(error)) return fail(error);

@@ -47,6 +47,8 @@ std::optional<NumericOption> numeric_option(const std::string& name) {
         {"--hash-threads", &Options::hash_threads, 1, 256},
         {"--hash-queue", &Options::hash_queue, 0, 100000},
         {"--signin-limit", &Options::signin_limit, 1, 1000000},
+        // Request bodies in flight and after.
+        {"--body-budget-mib", &Options::body_budget_mib, 1, 1024 * 1024},
     };
     for (const auto& option : kOptions) {
         if (name == option.name) return option;
@@ -82,6 +84,8 @@ std::string usage_text() {
            "  --hash-threads N     threads hashing passwords (default 2) ...\n"
            "  --hash-queue N       ... and sign-ins that may wait for one (default 32; more get 503)\n"
            "  --signin-limit N     sign-in and registration attempts per address per minute (default 30)\n"
+           "  --body-budget-mib N  memory that request bodies in flight may hold, at eight times their\n"
+           "                       size (default 256); beyond it a body waits, then answers 503\n"
            "  --help               show this text\n"
            "\n"
            "usage: quillbay-server saves list --email ADDR [--app SLUG] [--data DIR | --database URI]\n"

@@ -27,6 +27,8 @@ struct Options {
     std::int64_t hash_threads = 2;
     std::int64_t hash_queue = 32;
     std::int64_t signin_limit = 30;
+    // Request bodies in flight and after.
+    std::int64_t body_budget_mib = 256;
     bool help = false;
 };
 

@@ -28,6 +28,9 @@ constexpr std::size_t kTokenBytes = 32;  // 256 bits
 constexpr int kMaxJsonDepth = 32;
 constexpr std::int64_t kAddressWindow = 60;
 constexpr std::int64_t kAccountWindow = 15 * 60;
+// What handling a body holds per byte of it until the answer (the bytes, the
+// parsed document, the text stored): a 15 MiB save took about 120 MiB.
+constexpr std::uint64_t kBodyWeight = 8;
 
 std::int64_t now_seconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -79,6 +82,11 @@ std::string bearer_token(const Request& req) {
     constexpr std::string_view kScheme = "bearer ";
     if (header.size() <= kScheme.size() || ascii_lower(header.substr(0, kScheme.size())) != kScheme) return "";
     return trim(header.substr(kScheme.size()));
+}
+
+// Why a request without a valid session is refused.
+std::string signed_out_text(const Request& req) {
+    return bearer_token(req).empty() ? "Please sign in." : "Your session has ended. Please sign in again.";
 }
 
 bool valid_app_slug(const std::string& slug) {
@@ -247,10 +255,18 @@ Service::Service(ServiceConfig config, Store& store, PackLibrary& packs, std::os
       work_pool_(std::max<std::size_t>(1, config_.work_threads), config_.work_queue),
       read_pool_(std::max<std::size_t>(1, config_.read_threads), config_.work_queue) {
     routes_ = {
-        {"/health", "GET", &Service::health, true},    {"/auth/register", "POST", &Service::auth_register},
-        {"/auth/login", "POST", &Service::auth_login}, {"/auth/logout", "POST", &Service::auth_logout},
-        {"/save", "GET", &Service::save_get, true},    {"/save", "POST", &Service::save_post},
-        {"/packs", "GET", &Service::packs_list, true}, {"/download/pack", "GET", &Service::download_pack, true},
+        {.path = "/health", .method = "GET", .handler = &Service::health, .only_reads = true},
+        {.path = "/auth/register", .method = "POST", .handler = &Service::auth_register},
+        {.path = "/auth/login", .method = "POST", .handler = &Service::auth_login},
+        {.path = "/auth/logout", .method = "POST", .handler = &Service::auth_logout, .needs_session = true},
+        {.path = "/save", .method = "GET", .handler = &Service::save_get, .only_reads = true, .needs_session = true},
+        {.path = "/save", .method = "POST", .handler = &Service::save_post, .needs_session = true},
+        {.path = "/packs", .method = "GET", .handler = &Service::packs_list, .only_reads = true},
+        {.path = "/download/pack",
+         .method = "GET",
+         .handler = &Service::download_pack,
+         .only_reads = true,
+         .needs_session = true},
     };
 }
 
@@ -273,6 +289,35 @@ std::optional<std::string> Service::resolve_route(const Request& req) const {
 std::uint64_t Service::body_limit(const Request& req) const {
     const auto route = resolve_route(req);
     return route && *route == "/save" ? config_.save_body_limit : config_.small_body_limit;
+}
+
+void Service::check_before_body(const Request& req, bool arrived, std::function<void(BodyVerdict)> decide) {
+    BodyVerdict verdict;
+    verdict.limit = body_limit(req);
+    verdict.weight = kBodyWeight;
+    const auto route = resolve_route(req);
+    const std::string method = req.method == "HEAD" ? "GET" : req.method;
+    const bool needs_session = route && std::any_of(routes_.begin(), routes_.end(), [&](const Route& r) {
+                                   return r.needs_session && r.path == *route && r.method == method;
+                               });
+    // A body already here costs nothing more to read; its route checks the token as usual.
+    if (!needs_session || arrived) return decide(std::move(verdict));
+    auto check = [this, req, verdict, decide]() mutable {
+        try {
+            if (!optional_account(req)) reply_error(verdict.refusal.emplace(), 401, signed_out_text(req));
+        } catch (const std::exception& e) {
+            {
+                std::lock_guard lock(log_mutex_);
+                log_ << "error: " << e.what() << std::endl;
+            }
+            reply_error(verdict.refusal.emplace(), 500, "Server error.");
+        }
+        decide(std::move(verdict));
+    };
+    if (!work_pool_.try_submit(check)) {
+        reply_busy(verdict.refusal.emplace());
+        decide(std::move(verdict));
+    }
 }
 
 void Service::handle(Request req, std::function<void(Response)> done) {
@@ -576,13 +621,8 @@ std::optional<Account> Service::optional_account(const Request& req) {
 }
 
 std::optional<Account> Service::require_account(Call& call) {
-    const std::string token = bearer_token(call.req);
-    if (token.empty()) {
-        reply_error(call.res, 401, "Please sign in.");
-        return std::nullopt;
-    }
     auto account = optional_account(call.req);
-    if (!account) reply_error(call.res, 401, "Your session has ended. Please sign in again.");
+    if (!account) reply_error(call.res, 401, signed_out_text(call.req));
     return account;
 }
 

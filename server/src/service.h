@@ -66,6 +66,11 @@ public:
     void handle(Request req, std::function<void(Response)> done);
     // The largest body the request's route takes.
     std::uint64_t body_limit(const Request& req) const;
+    // Judges a request before its body is taken: its limit, and for a route that needs a
+    // session, 401 at once when the token does not check, so no stranger's body is kept (unless
+    // it has `arrived` whole with the headers). The token is looked up on a database thread;
+    // `decide` may run there.
+    void check_before_body(const Request& req, bool arrived, std::function<void(BodyVerdict)> decide);
     // One log line per answer.
     void log_answer(const Request& req, int status);
     // Lets running hashes finish and drops queued ones; call before the HTTP server goes.
@@ -81,7 +86,8 @@ private:
         std::string path;
         std::string method;
         Handler handler;
-        bool only_reads = false;  // never writes to the database
+        bool only_reads = false;     // never writes to the database, so it has threads of its own
+        bool needs_session = false;  // a bad token is refused before the body is read
     };
 
     void dispatch(Call& call);

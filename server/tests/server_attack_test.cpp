@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -169,6 +171,218 @@ TEST_F(AttackTest, RangeNeverCutsAJsonAnswer) {
     const Answer ranged = raw(raw_request("GET", path("/packs?app=nookery"), "Range: bytes=0-9\r\n"));
     EXPECT_EQ(ranged.status, 200);
     EXPECT_EQ(ranged.body, whole.body);
+}
+
+// ---- Bodies before they are read ---------------------------------------------
+
+// The header block of a POST whose body is still to come.
+std::string body_head(const std::string& path, const std::string& token, std::size_t length) {
+    std::string headers = "Content-Type: application/json\r\nContent-Length: " + std::to_string(length) + "\r\n";
+    if (!token.empty()) headers += "Authorization: Bearer " + token + "\r\n";
+    return raw_request("POST", path, headers);
+}
+
+std::string save_body(std::size_t length) {
+    const std::string prefix = R"({"app_slug":"nookery","save":{"blob":")";
+    return prefix + std::string(length - prefix.size() - 3, 'x') + "\"}}";
+}
+
+TEST_F(AttackTest, ATokenThatDoesNotCheckIs401BeforeAnyOfTheBody) {
+    start();
+    const std::string ended = api().register_account("ended@example.com", kPassword, "");
+    ASSERT_EQ(api().send("POST", "/auth/logout", "{}", ended).status, 200);
+    struct Case {
+        const char* why;
+        const char* route;
+        std::string token;
+        std::size_t length;
+    };
+    const std::vector<Case> cases = {
+        {"no token, a save of nearly 16 MiB", "/save", "", 16 * 1024 * 1024 - 1024},
+        {"a token never issued", "/save", std::string(64, 'a'), 8 * 1024 * 1024},
+        {"not a token's shape", "/save", "x", 8 * 1024 * 1024},
+        {"a session that ended", "/save", ended, 8 * 1024 * 1024},
+        {"signing out of a session that ended", "/auth/logout", ended, 16 * 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        RawConnection connection(server_->url());
+        ASSERT_TRUE(connection.send(body_head(path(c.route), c.token, c.length)));
+        // Not a byte of the body yet, and the answer is here.
+        const Answer answer = connection.read_answer(3000);
+        expect_json_refusal(answer, 401);
+        EXPECT_NE(answer.content_type.find("Connection: close"), std::string::npos) << answer.content_type;
+    }
+    // A session that checks waits for its body, as ever.
+    const std::string token = api().register_account("kept@example.com", kPassword, "");
+    RawConnection kept(server_->url());
+    const std::string body = save_body(2 * 1024 * 1024);
+    ASSERT_TRUE(kept.send(body_head(path("/save"), token, body.size())));
+    EXPECT_EQ(kept.read_answer(300).status, 0) << "answered before its body came";
+    ASSERT_TRUE(kept.send(body));
+    EXPECT_EQ(kept.read_answer().status, 200);
+    expect_still_serving();
+}
+
+TEST_F(AttackTest, ABodyRefusedBeforeItCameIsReadAwayWithinBoundsThenTheConnectionCloses) {
+    start();
+    struct Case {
+        const char* why;
+        std::size_t sent_after;  // bytes the stranger sends after the answer came
+        bool all_taken;          // the service reads all of them before it closes
+    };
+    const std::vector<Case> cases = {
+        {"sends the rest of its body", 16 * 1024 * 1024 - 1024, true},
+        {"sends nothing more", 0, true},
+        {"sends without end", 200 * 1024 * 1024, false},
+    };
+    const std::string chunk(1024 * 1024, 'x');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        RawConnection connection(server_->url());
+        ASSERT_TRUE(connection.send(body_head(path("/save"), "", 16 * 1024 * 1024 - 1024)));
+        expect_json_refusal(connection.read_answer(3000), 401);
+        std::size_t sent = 0;
+        while (sent < c.sent_after && connection.send(chunk.substr(0, std::min(chunk.size(), c.sent_after - sent))))
+            sent += std::min(chunk.size(), c.sent_after - sent);
+        EXPECT_EQ(sent == c.sent_after, c.all_taken) << sent << " bytes were taken";
+        EXPECT_TRUE(connection.closed_within(6000)) << "the connection was kept";
+    }
+    expect_still_serving();
+}
+
+TEST_F(AttackTest, BodiesBeyondTheBudgetWaitForRoomAndOtherwiseAnswer503) {
+    // 1 MiB at eight times each body's size: 128 KiB of bodies at once.
+    start({"--body-budget-mib", "1", "--read-timeout-ms", "1000"});
+    const std::string token = api().register_account("budget@example.com", kPassword, "");
+    const std::string held_body = save_body(10 * 1000);
+    const std::string large_body = save_body(130 * 1000);  // room for it only when nothing else is in flight
+    struct Case {
+        const char* why;
+        bool holders_keep_coming;  // else the one in flight comes whole while the other waits
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"room comes while it waits", false, 200},
+        {"no room in time", true, 503},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        // Saves whose bodies stop short: each holds some room until its time is up.
+        std::vector<std::unique_ptr<RawConnection>> holders;
+        const auto hold = [&] {
+            holders.push_back(std::make_unique<RawConnection>(server_->url()));
+            holders.back()->send(body_head(path("/save"), token, held_body.size()) + held_body.substr(0, 1000));
+        };
+        hold();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        RawConnection waiting(server_->url());
+        ASSERT_TRUE(waiting.send(body_head(path("/save"), token, large_body.size()) + large_body));
+        // Small bodies and requests without one go on meanwhile.
+        const Answer small = api().post("/auth/login", {{"email", "budget@example.com"}, {"password", "wrong!"}});
+        EXPECT_EQ(small.status, 401) << small.body;
+        expect_still_serving();
+        if (c.holders_keep_coming) {
+            for (int i = 0; i < 8; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                hold();
+            }
+        } else {
+            ASSERT_TRUE(holders.front()->send(held_body.substr(1000)));
+            EXPECT_EQ(holders.front()->read_answer().status, 200);
+        }
+        const Answer answer = waiting.read_answer(5000);
+        if (c.status == 200) {
+            EXPECT_EQ(answer.status, 200) << answer.body;
+        } else {
+            expect_json_refusal(answer, 503);
+            EXPECT_NE(answer.content_type.find("Retry-After: "), std::string::npos) << answer.content_type;
+            EXPECT_TRUE(waiting.closed_within(6000));
+        }
+    }
+    expect_still_serving();
+}
+
+TEST_F(AttackTest, AtTheConnectionCapTheConnectionWaitingLongestForAHeaderMakesRoom) {
+    start({"--max-connections", "4"});
+    const std::string token = api().register_account("cap@example.com", kPassword, "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // its connection is gone
+    const std::string body = save_body(1000);
+    const auto open = [this](const std::string& bytes) {
+        auto connection = std::make_unique<RawConnection>(server_->url());
+        EXPECT_TRUE(connection->send(bytes));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return connection;
+    };
+    auto oldest = open("GET " + path("/health") + " HTTP/1.1\r\n");
+    // Older than the next ones, but its header is in: it is sending a body.
+    auto sending = open(body_head(path("/save"), token, body.size()) + body.substr(0, 100));
+    auto second = open("GET " + path("/health") + " HTTP/1.1\r\nX-Slow: ");
+    auto silent = open("");
+    std::unique_ptr<RawConnection> filler;
+    struct Step {
+        const char* why;
+        RawConnection* dropped;
+    };
+    const std::vector<Step> steps = {
+        {"the oldest of those without a header goes first", oldest.get()},
+        {"then the next oldest", second.get()},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.why);
+        RawConnection newcomer(server_->url());
+        ASSERT_TRUE(newcomer.send(raw_request("GET", path("/health"), "Connection: close\r\n")));
+        EXPECT_EQ(newcomer.read_answer().status, 200);
+        EXPECT_TRUE(step.dropped->closed_within(3000));
+        EXPECT_TRUE(newcomer.closed_within(3000));
+        // At the cap again, with the newest connection yet to send anything.
+        if (!filler) filler = open("");
+    }
+    EXPECT_FALSE(silent->closed_within(200)) << "a newer connection was dropped";
+    EXPECT_FALSE(filler->closed_within(200)) << "the newest connection was dropped";
+    ASSERT_TRUE(sending->send(body.substr(100)));
+    EXPECT_EQ(sending->read_answer().status, 200) << "a connection past its header was dropped";
+}
+
+TEST_F(AttackTest, TheMemoryABurstOfBodiesTookGoesBackOnceItIsOver) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory by design";
+#endif
+    start();
+    constexpr int kPlayers = 6;
+    std::vector<std::string> tokens;
+    for (int i = 0; i < kPlayers; ++i)
+        tokens.push_back(api().register_account("burst" + std::to_string(i) + "@example.com", kPassword, ""));
+    const auto resident_kib = [this](const char* field) {
+        std::ifstream status("/proc/" + std::to_string(server_->pid()) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+        }
+        return -1L;
+    };
+    const long before = resident_kib("VmRSS:");
+    const std::string body = save_body(8 * 1024 * 1024);
+    std::vector<std::thread> players;
+    std::atomic<int> saved{0};
+    for (const auto& token : tokens) {
+        players.emplace_back([&, token] {
+            RawConnection connection(server_->url());
+            connection.send(body_head(path("/save"), token, body.size()) + body);
+            if (connection.read_answer(30000).status == 200) ++saved;
+        });
+    }
+    for (auto& player : players) player.join();
+    EXPECT_EQ(saved, kPlayers);
+    const long peak = resident_kib("VmHWM:");
+    ASSERT_GT(peak - before, 8L * 1024 * kPlayers) << "the burst took less memory than its bodies";
+    // Back to within a quarter of what the burst added, soon after it ended.
+    const auto give_up = Clock::now() + std::chrono::seconds(10);
+    while (resident_kib("VmRSS:") > before + (peak - before) / 4 && Clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_LE(resident_kib("VmRSS:"), before + (peak - before) / 4)
+        << "before " << before << " KiB, peak " << peak << " KiB";
+    expect_still_serving();
 }
 
 // ---- Headers and slow senders ----------------------------------------------

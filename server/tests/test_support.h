@@ -54,6 +54,7 @@ public:
     const std::string& url() const { return url_; }  // includes the base path
     std::string base_path() const;                   // the path part of url()
     std::string log() const;
+    pid_t pid() const { return pid_; }
     // Sends the signal and waits for the exit; the exit status, or -1 when the
     // process did not end by itself within the timeout or died of a signal.
     int stop(int signal_number, int timeout_ms = 10000);
