@@ -371,224 +371,224 @@ void owner_beside_guessers(const std::string& binary, const std::string& packs, 
                 wrong.load(), text(usual).c_str());
     std::printf("| Owner's first try from a new address with its device id, the same | %s of 5 |\n",
                 text(travelling).c_str());
-    long status_kib(pid_t pid, const char* field) {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        std::string line;
-        const std::size_t length = std::strlen(field);
-        while (std::getline(status, line)) {
-            if (line.compare(0, length, field) == 0) return std::atol(line.c_str() + length);
+}
+
+long status_kib(pid_t pid, const char* field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    const std::size_t length = std::strlen(field);
+    while (std::getline(status, line)) {
+        if (line.compare(0, length, field) == 0) return std::atol(line.c_str() + length);
+    }
+    return -1;
+}
+
+// Starts the peak resident size afresh from the present one.
+void reset_peak(pid_t pid) { std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5"; }
+
+// Sends a request while watching for its answer, as a client that reads while it uploads: an
+// answer that comes before the body is all sent ends the sending. The answer's status, 0 for none.
+int exchange(int fd, const std::string& head, const std::string& body, int timeout_ms) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    std::size_t sent = 0;
+    const std::size_t total = head.size() + body.size();
+    std::string pending;
+    char buffer[16384];
+    while (Clock::now() < deadline) {
+        const auto end = pending.find("\r\n\r\n");
+        if (end != std::string::npos) {
+            std::string lower = pending.substr(0, end);
+            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+            const auto at = lower.find("content-length:");
+            const std::size_t length = at == std::string::npos ? 0 : std::stoul(lower.substr(at + 15));
+            if (pending.size() >= end + 4 + length) return std::atoi(pending.c_str() + pending.find(' ') + 1);
         }
-        return -1;
-    }
-
-    // Starts the peak resident size afresh from the present one.
-    void reset_peak(pid_t pid) { std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5"; }
-
-    // Sends a request while watching for its answer, as a client that reads while it uploads: an
-    // answer that comes before the body is all sent ends the sending. The answer's status, 0 for none.
-    int exchange(int fd, const std::string& head, const std::string& body, int timeout_ms) {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-        std::size_t sent = 0;
-        const std::size_t total = head.size() + body.size();
-        std::string pending;
-        char buffer[16384];
-        while (Clock::now() < deadline) {
-            const auto end = pending.find("\r\n\r\n");
-            if (end != std::string::npos) {
-                std::string lower = pending.substr(0, end);
-                std::transform(lower.begin(), lower.end(), lower.begin(),
-                               [](unsigned char c) { return std::tolower(c); });
-                const auto at = lower.find("content-length:");
-                const std::size_t length = at == std::string::npos ? 0 : std::stoul(lower.substr(at + 15));
-                if (pending.size() >= end + 4 + length) return std::atoi(pending.c_str() + pending.find(' ') + 1);
-            }
-            pollfd p{fd, static_cast<short>(POLLIN | (sent < total ? POLLOUT : 0)), 0};
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (poll(&p, 1, static_cast<int>(std::max<long>(1, left))) <= 0) continue;
-            if (p.revents & POLLIN) {
-                const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-                if (n <= 0) return 0;
-                pending.append(buffer, static_cast<std::size_t>(n));
-            } else if (p.revents & POLLOUT) {
-                const char* from = sent < head.size() ? head.data() + sent : body.data() + (sent - head.size());
-                const std::size_t piece =
-                    std::min<std::size_t>(sent < head.size() ? head.size() - sent : total - sent, 256 * 1024);
-                const ssize_t n = send(fd, from, piece, MSG_NOSIGNAL | MSG_DONTWAIT);
-                if (n > 0) sent += static_cast<std::size_t>(n);
-            } else {
-                return 0;  // reset or hung up without an answer
-            }
+        pollfd p{fd, static_cast<short>(POLLIN | (sent < total ? POLLOUT : 0)), 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (poll(&p, 1, static_cast<int>(std::max<long>(1, left))) <= 0) continue;
+        if (p.revents & POLLIN) {
+            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) return 0;
+            pending.append(buffer, static_cast<std::size_t>(n));
+        } else if (p.revents & POLLOUT) {
+            const char* from = sent < head.size() ? head.data() + sent : body.data() + (sent - head.size());
+            const std::size_t piece =
+                std::min<std::size_t>(sent < head.size() ? head.size() - sent : total - sent, 256 * 1024);
+            const ssize_t n = send(fd, from, piece, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) sent += static_cast<std::size_t>(n);
+        } else {
+            return 0;  // reset or hung up without an answer
         }
-        return 0;
     }
+    return 0;
+}
 
-    // One body from each of the clients, all at once; each client's own head. Statuses, the peak
-    // resident size while they ran and the resident size after 30 s without requests.
-    struct BurstFigures {
-        std::map<int, int> statuses;
-        long peak_kib = 0;
-        long after_kib = 0;
-    };
+// One body from each of the clients, all at once; each client's own head. Statuses, the peak
+// resident size while they ran and the resident size after 30 s without requests.
+struct BurstFigures {
+    std::map<int, int> statuses;
+    long peak_kib = 0;
+    long after_kib = 0;
+};
 
-    BurstFigures burst_of_bodies(pid_t pid, int clients, int first_address,
-                                 const std::function<std::string(int)>& head_of, const std::string& body) {
-        BurstFigures figures;
-        reset_peak(pid);
-        std::mutex mutex;
-        std::vector<std::thread> threads;
-        std::atomic<int> ready{0};
-        for (int i = 0; i < clients; ++i) {
-            threads.emplace_back([&, i] {
-                const int fd = open_connection(address_of(first_address + i));
-                const std::string head = head_of(i);
-                ++ready;
-                while (ready < clients) std::this_thread::yield();
-                const int status = fd < 0 ? 0 : exchange(fd, head, body, 60000);
-                if (fd >= 0) close(fd);
-                std::lock_guard lock(mutex);
-                ++figures.statuses[status];
-            });
-        }
-        for (auto& t : threads) t.join();
-        figures.peak_kib = status_kib(pid, "VmHWM:");
-        std::this_thread::sleep_for(std::chrono::seconds(30));
-        figures.after_kib = status_kib(pid, "VmRSS:");
-        return figures;
-    }
-
-    std::string status_counts(const std::map<int, int>& statuses) {
-        std::string out;
-        for (const auto& [status, count] : statuses) {
-            out += (out.empty() ? "" : ", ") + std::to_string(status) + ": " + std::to_string(count);
-        }
-        return out;
-    }
-
-    std::string post_head(const std::string& route, const std::string& token, std::size_t length) {
-        std::string text =
-            "POST " + g_base + route + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
-        if (!token.empty()) text += "Authorization: Bearer " + token + "\r\n";
-        return text + "Content-Length: " + std::to_string(length) + "\r\n\r\n";
-    }
-
-    // A save of about `bytes` in the game's own shape: a long-time player's pictures and levels.
-    std::string big_save(std::size_t bytes) {
-        std::string body = R"({"app_slug":"nookery","save":{"current_level":60000,"highest_level":60000,)"
-                           R"("discovered_image_paths":[)";
-        for (int i = 0; body.size() + 64 < bytes; ++i) {
-            if (i > 0) body += ',';
-            body += "\"user://server_packs/pack_" + std::to_string(i % 977) + "/pictures/picture_" + std::to_string(i) +
-                    ".png\"";
-        }
-        return body + "]}}";
-    }
-
-    // 120 addresses post 16 MiB to /save without an account, then 40 players post 15 MiB saves at
-    // once: what each burst is answered, the service's peak memory and its memory 30 s later.
-    void bursts_of_bodies(const std::string& binary, const std::string& packs, const fs::path& dir) {
-        RowServer server(binary, {"--port", "0", "--data", (dir / "burst-data").string(), "--packs", packs,
-                                  "--signin-limit", "1000000"});
-        if (!server.up()) return;
-        std::vector<std::string> tokens;
-        for (int i = 0; i < 40; ++i) {
-            std::string answer;
-            const int fd = open_connection(address_of(6200 + i));
-            std::string pending;
-            send_all(fd, request("POST", "/auth/register", "",
-                                 nlohmann::json{{"email", "burst" + std::to_string(i) + "@example.com"},
-                                                {"password", "correct horse 42"}}
-                                     .dump()));
-            read_answer(fd, pending, &answer);
-            close(fd);
-            const auto json = nlohmann::json::parse(answer, nullptr, false);
-            if (!json.is_object() || !json.contains("token")) return;
-            tokens.push_back(json["token"]);
-        }
-        std::printf("\n| Row | Answers | Peak memory | Memory 30 s later |\n|---|---|---|---|\n");
-        const long idle = status_kib(server.pid(), "VmRSS:");
-        const std::string blob = R"({"app_slug":"nookery","save":{"blob":")";
-        const std::string anonymous = blob + std::string(16 * 1024 * 1024 - blob.size() - 8, 'x') + "\"}}";
-        const auto strangers = burst_of_bodies(
-            server.pid(), 120, 6000, [&](int) { return post_head("/save", "", anonymous.size()); }, anonymous);
-        std::printf(
-            "| 120 addresses post 16 MiB to /save without an account (idle: %.1f MiB) | %s | %.1f MiB | %.1f MiB |\n",
-            idle / 1024.0, status_counts(strangers.statuses).c_str(), strangers.peak_kib / 1024.0,
-            strangers.after_kib / 1024.0);
-        const std::string save = big_save(15 * 1024 * 1024);
-        const auto players = burst_of_bodies(
-            server.pid(), 40, 6200, [&](int i) { return post_head("/save", tokens[i], save.size()); }, save);
-        int refused = 0;
-        for (const auto& [status, count] : players.statuses) refused += status == 200 ? 0 : count;
-        std::printf("| 40 players post 15 MiB saves at once (%.0f%% not kept) | %s | %.1f MiB | %.1f MiB |\n",
-                    100.0 * refused / 40, status_counts(players.statuses).c_str(), players.peak_kib / 1024.0,
-                    players.after_kib / 1024.0);
-        std::fflush(stdout);
-    }
-
-    // 8,340 connections from 139 addresses that never finish a request header (one byte every 3 s,
-    // opened again when closed) hold the service at its connection cap; a bystander asks for
-    // /health every 100 ms from an address of its own.
-    void bystander_at_the_cap(const std::string& binary, const std::string& packs, const fs::path& dir) {
-        RowServer server(binary, {"--port", "0", "--data", (dir / "cap-data").string(), "--packs", packs});
-        if (!server.up()) return;
-        constexpr int kAddresses = 139;
-        constexpr int kPerAddress = 60;
-        std::vector<int> slow(kAddresses * kPerAddress, -1);
-        const std::string start = "GET " + g_base + "/health HTTP/1.1\r\nX-Slow: ";
-        auto reopen = [&](std::size_t i) {
-            slow[i] = open_connection(address_of(7000 + static_cast<int>(i) / kPerAddress));
-            if (slow[i] >= 0) send_all(slow[i], start);
-        };
-        for (std::size_t i = 0; i < slow.size(); ++i) reopen(i);
-        std::atomic<bool> holding{true};
-        std::thread holder([&] {
-            std::vector<pollfd> polls(slow.size());
-            auto last_drip = Clock::now();
-            char sink[4096];
-            while (holding) {
-                for (std::size_t i = 0; i < slow.size(); ++i) polls[i] = pollfd{slow[i], POLLIN, 0};
-                poll(polls.data(), polls.size(), 100);
-                for (std::size_t i = 0; i < slow.size(); ++i) {
-                    // An answer (a refusal) or a close: open it again, as an attacker does.
-                    if (slow[i] < 0 || polls[i].revents != 0) {
-                        if (slow[i] >= 0) {
-                            recv(slow[i], sink, sizeof sink, MSG_DONTWAIT);
-                            close(slow[i]);
-                        }
-                        reopen(i);
-                    }
-                }
-                if (Clock::now() - last_drip > std::chrono::seconds(3)) {
-                    for (int fd : slow) {
-                        if (fd >= 0) send(fd, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-                    }
-                    last_drip = Clock::now();
-                }
-            }
+BurstFigures burst_of_bodies(pid_t pid, int clients, int first_address, const std::function<std::string(int)>& head_of,
+                             const std::string& body) {
+    BurstFigures figures;
+    reset_peak(pid);
+    std::mutex mutex;
+    std::vector<std::thread> threads;
+    std::atomic<int> ready{0};
+    for (int i = 0; i < clients; ++i) {
+        threads.emplace_back([&, i] {
+            const int fd = open_connection(address_of(first_address + i));
+            const std::string head = head_of(i);
+            ++ready;
+            while (ready < clients) std::this_thread::yield();
+            const int status = fd < 0 ? 0 : exchange(fd, head, body, 60000);
+            if (fd >= 0) close(fd);
+            std::lock_guard lock(mutex);
+            ++figures.statuses[status];
         });
-        std::this_thread::sleep_for(std::chrono::seconds(2));  // at the cap
-        int served = 0;
-        std::map<int, int> statuses;
-        constexpr int kTries = 150;
-        for (int attempt = 0; attempt < kTries; ++attempt) {
-            const int fd = open_connection(address_of(7500));
-            const int status = fd < 0 ? 0 : exchange(fd, request("GET", "/health", ""), "", 3000);
-            if (fd >= 0) close(fd);
-            ++statuses[status];
-            served += status == 200 ? 1 : 0;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        holding = false;
-        holder.join();
-        for (int fd : slow) {
-            if (fd >= 0) close(fd);
-        }
-        std::printf(
-            "| A bystander beside %zu connections that never finish a header (cap 8192) | served %d of %d "
-            "tries (%s) | | |\n",
-            slow.size(), served, kTries, status_counts(statuses).c_str());
-        std::fflush(stdout);
     }
+    for (auto& t : threads) t.join();
+    figures.peak_kib = status_kib(pid, "VmHWM:");
+    std::this_thread::sleep_for(std::chrono::seconds(30));
+    figures.after_kib = status_kib(pid, "VmRSS:");
+    return figures;
+}
+
+std::string status_counts(const std::map<int, int>& statuses) {
+    std::string out;
+    for (const auto& [status, count] : statuses) {
+        out += (out.empty() ? "" : ", ") + std::to_string(status) + ": " + std::to_string(count);
+    }
+    return out;
+}
+
+std::string post_head(const std::string& route, const std::string& token, std::size_t length) {
+    std::string text = "POST " + g_base + route + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
+    if (!token.empty()) text += "Authorization: Bearer " + token + "\r\n";
+    return text + "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
+// A save of about `bytes` in the game's own shape: a long-time player's pictures and levels.
+std::string big_save(std::size_t bytes) {
+    std::string body = R"({"app_slug":"nookery","save":{"current_level":60000,"highest_level":60000,)"
+                       R"("discovered_image_paths":[)";
+    for (int i = 0; body.size() + 64 < bytes; ++i) {
+        if (i > 0) body += ',';
+        body += "\"user://server_packs/pack_" + std::to_string(i % 977) + "/pictures/picture_" + std::to_string(i) +
+                ".png\"";
+    }
+    return body + "]}}";
+}
+
+// 120 addresses post 16 MiB to /save without an account, then 40 players post 15 MiB saves at
+// once: what each burst is answered, the service's peak memory and its memory 30 s later.
+void bursts_of_bodies(const std::string& binary, const std::string& packs, const fs::path& dir) {
+    RowServer server(binary, {"--port", "0", "--data", (dir / "burst-data").string(), "--packs", packs,
+                              "--signin-limit", "1000000"});
+    if (!server.up()) return;
+    std::vector<std::string> tokens;
+    for (int i = 0; i < 40; ++i) {
+        std::string answer;
+        const int fd = open_connection(address_of(6200 + i));
+        std::string pending;
+        send_all(fd, request("POST", "/auth/register", "",
+                             nlohmann::json{{"email", "burst" + std::to_string(i) + "@example.com"},
+                                            {"password", "correct horse 42"}}
+                                 .dump()));
+        read_answer(fd, pending, &answer);
+        close(fd);
+        const auto json = nlohmann::json::parse(answer, nullptr, false);
+        if (!json.is_object() || !json.contains("token")) return;
+        tokens.push_back(json["token"]);
+    }
+    std::printf("\n| Row | Answers | Peak memory | Memory 30 s later |\n|---|---|---|---|\n");
+    const long idle = status_kib(server.pid(), "VmRSS:");
+    const std::string blob = R"({"app_slug":"nookery","save":{"blob":")";
+    const std::string anonymous = blob + std::string(16 * 1024 * 1024 - blob.size() - 8, 'x') + "\"}}";
+    const auto strangers = burst_of_bodies(
+        server.pid(), 120, 6000, [&](int) { return post_head("/save", "", anonymous.size()); }, anonymous);
+    std::printf(
+        "| 120 addresses post 16 MiB to /save without an account (idle: %.1f MiB) | %s | %.1f MiB | %.1f MiB |\n",
+        idle / 1024.0, status_counts(strangers.statuses).c_str(), strangers.peak_kib / 1024.0,
+        strangers.after_kib / 1024.0);
+    const std::string save = big_save(15 * 1024 * 1024);
+    const auto players = burst_of_bodies(
+        server.pid(), 40, 6200, [&](int i) { return post_head("/save", tokens[i], save.size()); }, save);
+    int refused = 0;
+    for (const auto& [status, count] : players.statuses) refused += status == 200 ? 0 : count;
+    std::printf("| 40 players post 15 MiB saves at once (%.0f%% not kept) | %s | %.1f MiB | %.1f MiB |\n",
+                100.0 * refused / 40, status_counts(players.statuses).c_str(), players.peak_kib / 1024.0,
+                players.after_kib / 1024.0);
+    std::fflush(stdout);
+}
+
+// 8,340 connections from 139 addresses that never finish a request header (one byte every 3 s,
+// opened again when closed) hold the service at its connection cap; a bystander asks for
+// /health every 100 ms from an address of its own.
+void bystander_at_the_cap(const std::string& binary, const std::string& packs, const fs::path& dir) {
+    RowServer server(binary, {"--port", "0", "--data", (dir / "cap-data").string(), "--packs", packs});
+    if (!server.up()) return;
+    constexpr int kAddresses = 139;
+    constexpr int kPerAddress = 60;
+    std::vector<int> slow(kAddresses * kPerAddress, -1);
+    const std::string start = "GET " + g_base + "/health HTTP/1.1\r\nX-Slow: ";
+    auto reopen = [&](std::size_t i) {
+        slow[i] = open_connection(address_of(7000 + static_cast<int>(i) / kPerAddress));
+        if (slow[i] >= 0) send_all(slow[i], start);
+    };
+    for (std::size_t i = 0; i < slow.size(); ++i) reopen(i);
+    std::atomic<bool> holding{true};
+    std::thread holder([&] {
+        std::vector<pollfd> polls(slow.size());
+        auto last_drip = Clock::now();
+        char sink[4096];
+        while (holding) {
+            for (std::size_t i = 0; i < slow.size(); ++i) polls[i] = pollfd{slow[i], POLLIN, 0};
+            poll(polls.data(), polls.size(), 100);
+            for (std::size_t i = 0; i < slow.size(); ++i) {
+                // An answer (a refusal) or a close: open it again, as an attacker does.
+                if (slow[i] < 0 || polls[i].revents != 0) {
+                    if (slow[i] >= 0) {
+                        recv(slow[i], sink, sizeof sink, MSG_DONTWAIT);
+                        close(slow[i]);
+                    }
+                    reopen(i);
+                }
+            }
+            if (Clock::now() - last_drip > std::chrono::seconds(3)) {
+                for (int fd : slow) {
+                    if (fd >= 0) send(fd, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                }
+                last_drip = Clock::now();
+            }
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // at the cap
+    int served = 0;
+    std::map<int, int> statuses;
+    constexpr int kTries = 150;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        const int fd = open_connection(address_of(7500));
+        const int status = fd < 0 ? 0 : exchange(fd, request("GET", "/health", ""), "", 3000);
+        if (fd >= 0) close(fd);
+        ++statuses[status];
+        served += status == 200 ? 1 : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    holding = false;
+    holder.join();
+    for (int fd : slow) {
+        if (fd >= 0) close(fd);
+    }
+    std::printf(
+        "| A bystander beside %zu connections that never finish a header (cap 8192) | served %d of %d "
+        "tries (%s) | | |\n",
+        slow.size(), served, kTries, status_counts(statuses).c_str());
+    std::fflush(stdout);
+}
 
 }  // namespace
 
