@@ -296,7 +296,7 @@ TEST_F(BoardTest, TilesShowTheCategoryPictureOnceItExistsAndEmojiUntilThen) {
     EXPECT_NEAR(fitted.center().y(), 0.38 * 74, 0.01);
     EXPECT_EQ(tile_with_uid(column, 2)->piece(QStringLiteral("TileEmoji")), nullptr);
     EXPECT_EQ(child_text(tile_with_uid(column, 2), "TileLabel"), "Bread");
-    EXPECT_EQ(tile_with_uid(column, 2)->accessibleName(), "Bread");
+    EXPECT_EQ(tile_with_uid(column, 2)->accessibleName(), "Bread, front of shelf 1");
     EXPECT_NE(game.bin_panels.value("bread")->piece(QStringLiteral("BinIcon")), nullptr);
     EXPECT_NE(tile_with_uid(column, 1)->piece(QStringLiteral("TileEmoji")), nullptr) << "canned still has no picture";
     EXPECT_EQ(game.pantry_item_texture_cache.keys(), QStringList{"bread"});
@@ -384,7 +384,7 @@ TEST_F(BoardTest, BinsStandInCategoryOrderWithTheirCountsAndBars) {
 
     EXPECT_EQ(child_text(bread, "BinCount"), "1 / 2");
     EXPECT_EQ(child_text(bread, "BinName"), "Bread");
-    EXPECT_EQ(bread->accessibleName(), "Bread 1 / 2") << "the drawn texts name the bin to assistive tools";
+    EXPECT_EQ(bread->accessibleName(), "Bread bin, 1 of 2") << "the drawn texts name the bin to assistive tools";
     EXPECT_NEAR(piece_rects(bread, QStringLiteral("BinBarFill")).value(0).width(), 0.76 * 0.5 * 132, 1.0);
 
     // A category that drew no items: "0 / 0", an empty bar, and it stays.
