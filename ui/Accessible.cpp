@@ -64,22 +64,32 @@ private:
     }
 };
 
-// A window showing a scene: its children are the widgets the scene shows, not its viewport and
-// scroll bars.
-class ViewAccess : public QAccessibleWidget {
+// An interface whose children are the widgets that listed() gives, in its order.
+template <typename Base>
+class Listing : public Base {
 public:
-    explicit ViewAccess(QGraphicsView* view) : QAccessibleWidget(view, QAccessible::Window) {}
-    int childCount() const override { return int(shown().size()); }
+    using Base::Base;
+    int childCount() const override { return int(listed().size()); }
     QAccessibleInterface* child(int index) const override {
-        const QList<QWidget*> widgets = shown();
+        const QList<QWidget*> widgets = listed();
         return index >= 0 && index < widgets.size() ? QAccessible::queryAccessibleInterface(widgets[index]) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        return child ? int(shown().indexOf(qobject_cast<QWidget*>(child->object()))) : -1;
+        return child ? int(listed().indexOf(qobject_cast<QWidget*>(child->object()))) : -1;
     }
 
-private:
-    QList<QWidget*> shown() const {
+protected:
+    virtual QList<QWidget*> listed() const = 0;
+};
+
+// A window showing a scene: its children are the widgets the scene shows, not its viewport and
+// scroll bars.
+class ViewAccess : public Listing<QAccessibleWidget> {
+public:
+    explicit ViewAccess(QGraphicsView* view) : Listing(view, QAccessible::Window) {}
+
+protected:
+    QList<QWidget*> listed() const override {
         QList<QWidget*> widgets;
         auto* view = static_cast<QGraphicsView*>(widget());
         if (!view->scene()) return widgets;
@@ -149,9 +159,9 @@ private:
     QPushButton* button() const { return static_cast<QPushButton*>(widget()); }
 };
 
-class PanelAccess : public GatedAccess {
+class PanelAccess : public Listing<GatedAccess> {
 public:
-    explicit PanelAccess(Panel* panel) : GatedAccess(panel, panel->access_role) {}
+    explicit PanelAccess(Panel* panel) : Listing(panel, panel->access_role) {}
     QAccessible::Role role() const override { return panel()->access_role; }
     QString text(QAccessible::Text kind) const override {
         if (kind == QAccessible::Name && panel()->access_name) return panel()->access_name();
@@ -163,26 +173,20 @@ public:
         if (role() == QAccessible::StaticText) state.readOnly = true;
         return state;
     }
-    int childCount() const override { return int(children().size()); }
-    QAccessibleInterface* child(int index) const override {
-        const QList<QWidget*> list = children();
-        return index >= 0 && index < list.size() ? QAccessible::queryAccessibleInterface(list[index]) : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        return child ? int(children().indexOf(qobject_cast<QWidget*>(child->object()))) : -1;
-    }
     QStringList actionNames() const override { return with_press(pressable()); }
 
-private:
-    Panel* panel() const { return static_cast<Panel*>(widget()); }
-    bool pressable() const { return role() == QAccessible::PushButton && panel()->on_input; }
-    QList<QWidget*> children() const {
+protected:
+    QList<QWidget*> listed() const override {
         if (panel()->access_children) return panel()->access_children();
         QList<QWidget*> list;
         for (QWidget* child : panel()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             if (!child->isWindow()) list.append(child);
         return list;
     }
+
+private:
+    Panel* panel() const { return static_cast<Panel*>(widget()); }
+    bool pressable() const { return role() == QAccessible::PushButton && panel()->on_input; }
 };
 
 QAccessibleInterface* game_interface(const QString& class_name, QObject* object) {
