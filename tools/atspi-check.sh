@@ -7,9 +7,9 @@
 #   tools/atspi-check.sh [OUTDIR]
 #
 # GAME (or BUILD_DIR) names the binary; ATSPI_CHECK_WAIT bounds each wait (60 s);
-# ATSPI_CHECK_VERBOSE=1 lists every text spoken. The game's log
-# goes to OUTDIR/game.log when a check fails. Exits 77 when Xvfb, dbus-run-session, the AT-SPI bus
-# or python3-pyatspi is missing. Fresh data, settings and state folders: your own are never touched.
+# ATSPI_CHECK_VERBOSE=1 lists every text spoken. The game's log goes to OUTDIR/game.log when a
+# check fails. Exits 77 when Xvfb, xdotool, dbus-run-session, the AT-SPI bus or python3-pyatspi is
+# missing. Fresh data, settings and state folders: your own are never touched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -63,6 +63,16 @@ if [[ "${NOOKERY_ATSPI_INSIDE:-}" == 1 ]]; then
   bus_pid=$!
   "$GAME" >"$work/game.log" 2>&1 &
   game_pid=$!
+  # No window manager gives the window the keyboard's focus, which a reader's focus needs.
+  end=$((SECONDS + WAIT))
+  window=
+  until [[ -n "$window" && "$(xdotool getwindowfocus 2>/dev/null)" == "$window" ]]; do
+    kill -0 "$game_pid" 2>/dev/null || { echo "atspi-check: the game ended at start:" >&2; cat "$work/game.log" >&2; exit 1; }
+    (( SECONDS < end )) || { echo "atspi-check: FAIL: the game window never took the focus" >&2; exit 1; }
+    window=$(xdotool search --onlyvisible --name '^Nookery$' 2>/dev/null | head -1 || true)
+    [[ -z "$window" ]] || xdotool windowfocus "$window" 2>/dev/null || true
+    sleep 0.1
+  done
   status=0
   /usr/bin/python3 "$PWD/tools/atspi_check.py" "$game_pid" "$WAIT" || status=$?
   if (( status == 0 )); then
@@ -80,7 +90,7 @@ if [[ "${NOOKERY_ATSPI_INSIDE:-}" == 1 ]]; then
 fi
 
 # ---- Outside: what it needs, then a new session bus ----
-for tool in Xvfb dbus-run-session; do
+for tool in Xvfb xdotool dbus-run-session; do
   command -v "$tool" >/dev/null || skip "$tool is not installed (tools/install-deps.sh)"
 done
 [[ -x "$BUS_LAUNCHER" ]] || skip "$BUS_LAUNCHER is missing (at-spi2-core)"

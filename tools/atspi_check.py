@@ -242,12 +242,20 @@ def main():
     wait_for("the menu to close", lambda: not find_all(window, pyatspi.ROLE_PANEL, "Image Packs"))
 
     # ---- Level 1 played to its end by pressing front items ----
+    # The first takes the focus as a reader gives it; each sort then hands it on to the item that
+    # took the sorted one's place, which the next press takes.
+    first = find_all(window, pyatspi.ROLE_PUSH_BUTTON, r".+, front of shelf 1")[0]
+    first.queryAction().doAction(actions(first).index("SetFocus"))
+    wait_for("the focus on shelf 1's front item", lambda: first.getState().contains(pyatspi.STATE_FOCUSED))
     presses = 0
     score = 0
     while True:
         fronts = find_all(window, pyatspi.ROLE_PUSH_BUTTON, r".+, front of shelf \d")
         if not fronts:
             break
+        focused = [n for n in fronts if n.getState().contains(pyatspi.STATE_FOCUSED)]
+        check(len(focused) == 1, f"after press {presses} the focus is on a front item: {[n.name for n in focused]}")
+        fronts = focused
         items, _, score_before = hud_items_line(window)
         before = len(spoken)
         press(fronts[0])
@@ -265,6 +273,7 @@ def main():
     check(score > 0, f"streaks scored: {score}")
     panel = wait_for("the completion panel", lambda: find_all(window, pyatspi.ROLE_PANEL, "Nookery!"))[0]
     next_level = find_one(panel, pyatspi.ROLE_PUSH_BUTTON, "Next Level")
+    check(next_level.getState().contains(pyatspi.STATE_FOCUSED), "the emptied board hands the focus to Next Level")
     before = len(spoken)
     press(next_level)
     said = spoken_since(before, "the next level's message")
