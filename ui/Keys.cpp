@@ -388,8 +388,9 @@ void Main::_keep_key_focus(const KeyFocusPlace& place, const QList<QWidget*>& bu
         target = built[(place.index + step) % built.size()];
     // Else the other view's first item: the basket's for an emptied shelf, a shelf's for the basket.
     const KeyAction other = place.shelf ? KeyAction::BasketSlot : KeyAction::Column;
-    for (int i = 0; i < 8 && !target; ++i)
-        if (QWidget* control = _key_control({other, i}); is_board_item(control)) target = control;
+    const std::int64_t places = place.shelf ? BASKET_CAPACITY : std::int64_t(pantry_columns.size());
+    for (std::int64_t i = 0; i < places && !target; ++i)
+        if (QWidget* control = _key_control({other, int(i)}); is_board_item(control)) target = control;
     if (target) {
         key_focus_left_board = false;
         _give_key_focus(target);
