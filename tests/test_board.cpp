@@ -710,6 +710,13 @@ TEST_F(BoardTest, AReaderHearsEachShelfItsFrontItemFirstTheBasketSlotsAndTheBins
     EXPECT_TRUE(front->state().focusable);
     EXPECT_FALSE(access(columns[0])->child(1)->state().focusable) << "an item behind takes no focus";
 
+    // The hint lights a bin without a rebuild; the reader hears which one at the next visit.
+    game._on_powerup_labels();
+    ASSERT_FALSE(game.highlighted_bin_id.isEmpty());
+    for (auto it = game.bin_panels.cbegin(); it != game.bin_panels.cend(); ++it)
+        EXPECT_EQ(access(it.value())->text(QAccessible::Name).endsWith(", hinted"), it.key() == game.highlighted_bin_id)
+            << it.key().toStdString();
+
     // Once the level counts as completed, a rebuilt front item is there but takes no press.
     game.level_completed = true;
     game._rebuild_pantry_ui();

@@ -262,11 +262,13 @@ def main():
         presses += 1
         items_after = wait_for("the HUD to count the sort", lambda: hud_items_line(window)[0] < items and
                                hud_items_line(window))
-        said = spoken_since(before, f"press {presses}'s message")
+        # A step may show several messages; the bar keeps the last, and that is the last heard.
+        wait_for(f"press {presses}'s message to be heard as the bar shows it",
+                 lambda: len(spoken) > before and spoken[-1] == message_bar(window).name)
+        for text in spoken[before:]:
+            check(isinstance(text, str), f"press {presses}: a notification was {text}")
         _, streak, score = items_after
         check(score >= score_before, f"the score line never falls: {score_before} -> {score}")
-        bar = message_bar(window)
-        check(said[-1] == bar.name, f"the last text spoken is the one the bar shows: {said} / {bar.name!r}")
         check(presses <= 24, "the level ends within 24 presses")
     items, _, _ = hud_items_line(window)
     check(items == 0, f"the HUD counts no item left: {items}")

@@ -299,6 +299,10 @@ void Main::_rebuild_bins_ui() {
         panel->access_role = QAccessible::Grouping;
         panel->setAccessibleName(
             QStringLiteral("%1 bin, %2 of %3").arg(category.label).arg(bin->filled).arg(bin->capacity));
+        // The hint lights a bin without rebuilding it; a reader hears which at each visit.
+        panel->access_name = [this, panel, id] {
+            return panel->accessibleName() + (highlighted_bin_id == id ? QStringLiteral(", hinted") : QString());
+        };
 
         auto* placer = new FractionPlacer(panel);
         auto* button = new QPushButton(QStringLiteral("Sort Here"), panel);
