@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     const nookery::StartupToken startup_token = nookery::startup_token_from_environment();
     QApplication app(argc, argv);
     nookery::close_windows_on_termination_signals();
-    nookery::preload_in_background();
+    const nookery::Preload preload;
     QApplication::setApplicationName(QStringLiteral("nookery"));
     QApplication::setApplicationDisplayName(nookery::QB_APP_LABEL);
     QApplication::setApplicationVersion(QStringLiteral(NOOKERY_VERSION));

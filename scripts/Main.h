@@ -24,6 +24,7 @@
 #include "packs/Library.h"
 #include "platform/Dirs.h"
 #include "service/Wire.h"
+#include "ui/Accessible.h"
 #include "ui/Style.h"
 
 class QEvent;
@@ -153,6 +154,8 @@ public:
     QLabel* items_label = nullptr;
     QLabel* tagline_label = nullptr;
     BoxLabel* message_label = nullptr;
+    // Speaks each message, and each change of the status line, to assistive tools.
+    Announcer* announcer = nullptr;
     Panel* pantry_frame_panel = nullptr;
     QScrollArea* pantry_scroll = nullptr;
     QWidget* pantry_row = nullptr;
@@ -306,7 +309,8 @@ public:
     QNetworkAccessManager* qb_http = nullptr;
     QString qb_pending_request;
     QString qb_pending_pack_slug;
-    QString qb_last_status = QStringLiteral("Offline/local mode");
+    // Each change is spoken to assistive tools (ui/Screen.cpp).
+    WatchedText qb_last_status = QStringLiteral("Offline/local mode");
     std::int64_t qb_last_http_code = 0;
     QString qb_last_route;
     QString qb_last_url;
@@ -415,6 +419,22 @@ public:
     // The buttons and inputs Tab walks, those of the topmost open panel first.
     QList<QWidget*> _key_focus_chain() const;
     void _move_key_focus(bool forward);
+    // Gives the control the keyboard's focus and shows the frame on it.
+    void _give_key_focus(QWidget* control);
+    // The board item that holds the keyboard's focus, by its place: a shelf column or a basket
+    // slot; index -1 when the focus is elsewhere.
+    struct KeyFocusPlace {
+        bool shelf = false;
+        std::int64_t index = -1;
+    };
+    KeyFocusPlace _key_focus_place() const;
+    // After the view that held the focus was built anew: the focus goes to the new item at the same
+    // place, else the next place with one (built: the new items by place, null where none), else
+    // the other view's first item. With none left it is let go, and key_focus_left_board says so.
+    void _keep_key_focus(const KeyFocusPlace& place, const QList<QWidget*>& built);
+    bool key_focus_left_board = false;
+    // A board that emptied under the focus hands it to the completion panel's "Next Level".
+    void _key_focus_after_clear();
 
 private:
     QGraphicsScene* ui_scene = nullptr;

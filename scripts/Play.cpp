@@ -38,7 +38,10 @@ struct PlayOut {
                 break;
         }
     }
-    void operator()(const happened::LevelCleared&) const { game._complete_level(); }
+    void operator()(const happened::LevelCleared&) const {
+        game._complete_level();
+        game._key_focus_after_clear();  // a keyboard player's focus left the emptied board
+    }
 };
 
 }  // namespace

@@ -190,6 +190,8 @@ QLineEdit* Main::_qb_make_input(const QString& placeholder, bool masked) {
     auto* input = new QLineEdit;
     input->setObjectName(QStringLiteral("QbInput"));
     input->setPlaceholderText(placeholder);
+    // The placeholder is the input's only caption: a reader names the input by it.
+    input->setAccessibleName(placeholder);
     input->setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
     input->setMinimumHeight(52);
     input->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; border: 1px solid %2; border-radius: 12px;"

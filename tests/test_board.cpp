@@ -1,5 +1,7 @@
-// The shelf, basket and bin views: pile geometry, taps on press only, bins and their exit.
+// The shelf, basket and bin views: pile geometry, taps on press only, bins and their exit, and
+// how a screen reader hears and presses them.
 #include <QAbstractAnimation>
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGraphicsProxyWidget>
@@ -296,7 +298,7 @@ TEST_F(BoardTest, TilesShowTheCategoryPictureOnceItExistsAndEmojiUntilThen) {
     EXPECT_NEAR(fitted.center().y(), 0.38 * 74, 0.01);
     EXPECT_EQ(tile_with_uid(column, 2)->piece(QStringLiteral("TileEmoji")), nullptr);
     EXPECT_EQ(child_text(tile_with_uid(column, 2), "TileLabel"), "Bread");
-    EXPECT_EQ(tile_with_uid(column, 2)->accessibleName(), "Bread");
+    EXPECT_EQ(tile_with_uid(column, 2)->accessibleName(), "Bread, front of shelf 1");
     EXPECT_NE(game.bin_panels.value("bread")->piece(QStringLiteral("BinIcon")), nullptr);
     EXPECT_NE(tile_with_uid(column, 1)->piece(QStringLiteral("TileEmoji")), nullptr) << "canned still has no picture";
     EXPECT_EQ(game.pantry_item_texture_cache.keys(), QStringList{"bread"});
@@ -384,7 +386,7 @@ TEST_F(BoardTest, BinsStandInCategoryOrderWithTheirCountsAndBars) {
 
     EXPECT_EQ(child_text(bread, "BinCount"), "1 / 2");
     EXPECT_EQ(child_text(bread, "BinName"), "Bread");
-    EXPECT_EQ(bread->accessibleName(), "Bread 1 / 2") << "the drawn texts name the bin to assistive tools";
+    EXPECT_EQ(bread->accessibleName(), "Bread bin, 1 of 2") << "the drawn texts name the bin to assistive tools";
     EXPECT_NEAR(piece_rects(bread, QStringLiteral("BinBarFill")).value(0).width(), 0.76 * 0.5 * 132, 1.0);
 
     // A category that drew no items: "0 / 0", an empty bar, and it stays.
@@ -623,6 +625,151 @@ TEST_F(BoardTest, BasketSlotsFillFromTheLeftAndATapSortsTheHeldItem) {
     cells = basket_slots(game);
     EXPECT_EQ(cells[0]->property("item_uid").toLongLong(), 2) << "the rest move up one slot";
     EXPECT_EQ(child_text(cells[1], "BasketDash"), QString(QChar(0x2014)));
+}
+
+// ---- As a screen reader has them ----
+
+namespace {
+
+QAccessibleInterface* access(QObject* object) { return QAccessible::queryAccessibleInterface(object); }
+
+QStringList actions_of(QAccessibleInterface* node) {
+    return node && node->actionInterface() ? node->actionInterface()->actionNames() : QStringList{};
+}
+
+// A node as a reader lists it: "role name [actions]".
+std::string heard(QAccessibleInterface* node) {
+    if (!node) return "none";
+    const char* role = node->role() == QAccessible::PushButton   ? "button"
+                       : node->role() == QAccessible::StaticText ? "text"
+                       : node->role() == QAccessible::Grouping   ? "group"
+                                                                 : "other";
+    std::string line = std::string(role) + " " + node->text(QAccessible::Name).toStdString();
+    if (!actions_of(node).isEmpty()) line += " [" + actions_of(node).join(", ").toStdString() + "]";
+    return line;
+}
+
+std::vector<std::string> children_heard(QAccessibleInterface* node) {
+    std::vector<std::string> lines;
+    for (int i = 0; node && i < node->childCount(); ++i) lines.push_back(heard(node->child(i)));
+    return lines;
+}
+
+}  // namespace
+
+TEST_F(BoardTest, AReaderHearsEachShelfItsFrontItemFirstTheBasketSlotsAndTheBins) {
+    auto label = [](const char* id) { return _category_def(id).label.toStdString(); };
+    // Column 1 holds seven items, of which five are drawn; column 2 one; column 3 none.
+    Main& game = board({{item(1, "pasta"), item(2, "bread"), item(3, "canned"), item(4, "bread"), item(5, "pasta"),
+                         item(6, "canned"), item(7, "bread")},
+                        {item(8, "canned")},
+                        {}});
+    game._on_powerup_basket();
+    game._on_pantry_item_pressed(1);  // the can goes to basket slot 1
+    flush_deletes();
+
+    struct Case {
+        const char* what;
+        QObject* node;
+        std::string expected;
+        std::vector<std::string> children;
+    };
+    const QList<Panel*> columns = column_panels(game);
+    const QList<QWidget*> cells = basket_slots(game);
+    const std::string press = " [Press, SetFocus]";
+    const Case cases[] = {
+        {"the drawn items, the front first, then those behind from the nearest",
+         columns[0],
+         "group Shelf 1: 5 items",
+         {"button " + label("bread") + ", front of shelf 1" + press, "text behind: " + label("canned"),
+          "text behind: " + label("pasta"), "text behind: " + label("bread"), "text behind: " + label("canned")}},
+        {"a column emptied by the hold", columns[1], "group Shelf 2: empty", {}},
+        {"an empty column", columns[2], "group Shelf 3: empty", {}},
+        {"a held item", cells[0], "button Basket slot 1: " + label("canned") + press, {}},
+        {"a free slot", cells[1], "text Basket slot 2: empty", {}},
+        {"a bin, by its category and count",
+         game.bin_panels.value("bread"),
+         "group " + label("bread") + " bin, 0 of 3",
+         {"button Sort Here: " + label("bread") + press}},
+        {"the bin of the held can",
+         game.bin_panels.value("canned"),
+         "group " + label("canned") + " bin, 0 of 3",
+         {"button Sort Here: " + label("canned") + press}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.node, nullptr);
+        EXPECT_EQ(heard(access(c.node)), c.expected);
+        EXPECT_EQ(children_heard(access(c.node)), c.children);
+        for (int i = 0; i < access(c.node)->childCount(); ++i)
+            EXPECT_EQ(access(c.node)->child(i)->parent()->object(), c.node) << "each child knows its place";
+    }
+    auto* sort_here = game.bin_panels.value("bread")->findChild<QPushButton*>(QStringLiteral("SortHere"));
+    EXPECT_EQ(sort_here->text(), "Sort Here") << "the visible text stays";
+    QAccessibleInterface* front = access(columns[0])->child(0);
+    EXPECT_TRUE(front->state().focusable);
+    EXPECT_FALSE(access(columns[0])->child(1)->state().focusable) << "an item behind takes no focus";
+
+    // The hint lights a bin without a rebuild; the reader hears which one at the next visit.
+    game._on_powerup_labels();
+    ASSERT_FALSE(game.highlighted_bin_id.isEmpty());
+    for (auto it = game.bin_panels.cbegin(); it != game.bin_panels.cend(); ++it)
+        EXPECT_EQ(access(it.value())->text(QAccessible::Name).endsWith(", hinted"), it.key() == game.highlighted_bin_id)
+            << it.key().toStdString();
+
+    // Once the level counts as completed, a rebuilt front item is there but takes no press.
+    game.level_completed = true;
+    game._rebuild_pantry_ui();
+    flush_deletes();
+    QAccessibleInterface* spent = access(column_panels(game)[0])->child(0);
+    EXPECT_EQ(spent->role(), QAccessible::PushButton);
+    EXPECT_TRUE(spent->state().disabled);
+    EXPECT_FALSE(actions_of(spent).contains(QAccessibleActionInterface::pressAction()));
+}
+
+TEST_F(BoardTest, AReadersPressReachesOnlyWhatATapCould) {
+    struct Case {
+        const char* what;
+        bool menu_open;
+        std::function<QObject*(Main&)> control;
+        std::function<bool(Main&)> pressed;
+    };
+    const auto front_of_column_1 = [](Main& g) -> QObject* { return tiles_of(column_panels(g)[0]).last(); };
+    const auto sort_here_bread = [](Main& g) -> QObject* {
+        return g.bin_panels.value("bread")->findChild<QPushButton*>(QStringLiteral("SortHere"));
+    };
+    const auto sorted = [](Main& g) { return g.bin_states.find("bread")->filled == 1; };
+    const Case cases[] = {
+        {"a front item", false, front_of_column_1, sorted},
+        {"a front item under the menu", true, front_of_column_1, sorted},
+        {"Sort Here", false, sort_here_bread, sorted},
+        {"Sort Here under the menu", true, sort_here_bread, sorted},
+        {"Hint under the menu", true, [](Main& g) -> QObject* { return g.powerup_buttons.value(0); },
+         [](Main& g) { return g.labels_charge == 0; }},
+        {"Next in the bottom bar, below the menu", true, [](Main& g) -> QObject* { return g.next_button; },
+         [](Main& g) { return g.message_label->text() == "Finish this pantry first."; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Main& game = board({{item(1, "bread"), item(2, "bread")}}, {"bread"});
+        ScreenView view(game);
+        if (c.menu_open) game._on_packs_pressed();
+        drain_events();
+        QAccessibleActionInterface* actions = access(c.control(game))->actionInterface();
+        ASSERT_NE(actions, nullptr);
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        const bool reachable = !c.menu_open || std::string(c.what).find("below the menu") != std::string::npos;
+        EXPECT_EQ(c.pressed(game), reachable);
+    }
+
+    // A reader's focus is the keyboard's, with its frame.
+    Main& game = board({{item(1, "bread"), item(2, "bread")}}, {"bread"});
+    ScreenView view(game);
+    drain_events();
+    Panel* front = tiles_of(column_panels(game)[0]).last();
+    access(front)->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    EXPECT_EQ(game.root_control->focusWidget(), front);
+    EXPECT_NE(front->findChild<QWidget*>(QStringLiteral("KeyFocusRing")), nullptr);
 }
 
 // ---- Drawing through the scene ----

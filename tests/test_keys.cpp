@@ -463,3 +463,136 @@ TEST_F(KeysTest, EnterAndSpacePassByAFocusNoFrameShows) {
     EXPECT_FALSE(game.content_menu_panel->isVisible());
     EXPECT_EQ(game.current_level, 2) << "Enter on the cleared level, nothing framed, is Next Level";
 }
+
+namespace {
+
+// The shelf column and basket slot a board item stands in, as "column 2" or "slot 1"; "Next
+// Level" for the completion panel's button; else what the widget is.
+QString place_of(const Main& game, const QWidget* widget) {
+    if (!widget) return QStringLiteral("nothing");
+    if (widget->parentWidget() == game.basket_row)
+        return QStringLiteral("slot %1 uid %2")
+            .arg(widget->property("basket_slot").toLongLong() + 1)
+            .arg(widget->property("item_uid").toLongLong());
+    QLayout* row = game.pantry_row->layout();
+    for (int i = 0; i < row->count(); ++i)
+        if (row->itemAt(i)->widget() == widget->parentWidget())
+            return QStringLiteral("column %1 uid %2").arg(i + 1).arg(widget->property("item_uid").toLongLong());
+    if (widget->objectName() == QStringLiteral("NextLevel")) return QStringLiteral("Next Level");
+    return QStringLiteral("%1 %2").arg(widget->metaObject()->className(), widget->objectName());
+}
+
+bool framed(const QWidget* widget) {
+    return widget && widget->findChild<QWidget*>(QStringLiteral("KeyFocusRing"), Qt::FindDirectChildrenOnly);
+}
+
+}  // namespace
+
+TEST_F(KeysTest, TabReachesTheFrontItemsAfterTheOpenPanelsControlsAndEnterPressesThem) {
+    Main& game = board();
+    KeyWindow window(game);
+    // Nothing open: the shelves' front items first, in column order, then the buttons below them.
+    const QStringList walked = [&] {
+        QStringList places;
+        for (int i = 0; i < 4; ++i) {
+            window.press(Qt::Key_Tab);
+            places.append(place_of(game, focused(game)));
+            EXPECT_TRUE(framed(focused(game))) << "the frame shows on " << places.last().toStdString();
+        }
+        return places;
+    }();
+    EXPECT_EQ(walked, (QStringList{"column 1 uid 2", "column 2 uid 4", "column 3 uid 5", "QPushButton "}))
+        << walked.join(", ").toStdString();
+    EXPECT_EQ(focused(game), game.powerup_buttons.value(0)) << "then Hint";
+    window.press(Qt::Key_Backtab, Qt::ShiftModifier);
+    window.press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(place_of(game, focused(game)), "column 2 uid 4");
+    window.press(Qt::Key_Return, Qt::NoModifier, "\r");  // the framed pasta into its bin
+    EXPECT_EQ(filled(game, "pasta"), 1);
+    EXPECT_EQ(game.pantry_columns[1].size(), 1);
+
+    // An open menu's controls come first; the items it covers are not reached at all.
+    window.press(Qt::Key_F2);
+    const QList<QWidget*> chain = game._key_focus_chain();
+    ASSERT_FALSE(chain.isEmpty());
+    EXPECT_TRUE(game.content_menu_panel->isAncestorOf(chain.first()));
+    for (QWidget* control : chain) EXPECT_FALSE(game.pantry_row->isAncestorOf(control)) << "an item under the menu";
+    window.press(Qt::Key_Escape);
+    EXPECT_TRUE(game.pantry_row->isAncestorOf(game._key_focus_chain().value(0)));
+}
+
+// Every view is built anew at each sort; the focus goes straight to the item that took the sorted
+// one's place, or the nearest one, never passing through anything else on the way.
+TEST_F(KeysTest, FocusAfterASortLandsOnTheNewItemInTheSamePlace) {
+    struct Case {
+        const char* what;
+        QList<Column> columns;
+        QStringList categories;
+        int holds;         // items of column 1 held first, by Hold and a press each
+        QString focus;     // where the focus stands before Enter
+        QString expected;  // and after
+    };
+    const Case cases[] = {
+        {"items left in the column: its new front",
+         {{item(1, "pasta"), item(2, "canned")}, {item(3, "pasta")}},
+         {"canned", "pasta"},
+         0,
+         "column 1 uid 2",
+         "column 1 uid 1"},
+        {"an emptied column: the next one with items, past an empty one",
+         {{item(1, "canned")}, {}, {item(2, "pasta")}, {item(3, "pasta")}},
+         {"canned", "pasta"},
+         0,
+         "column 1 uid 1",
+         "column 3 uid 2"},
+        {"the last column emptied: round to the first with items",
+         {{item(1, "pasta")}, {item(2, "canned")}},
+         {"canned", "pasta"},
+         0,
+         "column 2 uid 2",
+         "column 1 uid 1"},
+        {"the shelves emptied: the basket's first held item",
+         {{item(1, "canned"), item(2, "pasta")}},
+         {"canned", "pasta"},
+         1,
+         "column 1 uid 1",
+         "slot 1 uid 2"},
+        {"a held item sorted: the one that moved into its slot",
+         {{item(1, "canned"), item(2, "pasta"), item(3, "canned"), item(4, "pasta")}},
+         {"canned", "pasta"},
+         2,
+         "slot 1 uid 4",
+         "slot 1 uid 3"},
+        {"the level's last item: the completion panel's Next Level",
+         {{item(1, "canned")}},
+         {"canned"},
+         0,
+         "column 1 uid 1",
+         "Next Level"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Main& game = make_board(c.columns, c.categories);
+        KeyWindow window(game);
+        for (int i = 0; i < c.holds; ++i) {
+            window.press(Qt::Key_X, Qt::NoModifier, "x");
+            window.press(Qt::Key_1, Qt::NoModifier, "1");
+        }
+        ASSERT_EQ(game.basket_items.size(), c.holds);
+        for (int i = 0; i < 12 && place_of(game, focused(game)) != c.focus; ++i) window.press(Qt::Key_Tab);
+        ASSERT_EQ(place_of(game, focused(game)), c.focus);
+
+        QStringList passed;
+        const QMetaObject::Connection watch =
+            QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) {
+                if (now && game.root_control->isAncestorOf(now)) passed.append(place_of(game, now));
+            });
+        window.press(Qt::Key_Return, Qt::NoModifier, "\r");
+        QObject::disconnect(watch);
+        EXPECT_EQ(place_of(game, focused(game)), c.expected);
+        EXPECT_TRUE(framed(focused(game))) << "the frame follows the focus";
+        for (const QString& place : passed)
+            EXPECT_TRUE(place.startsWith("column") || place.startsWith("slot") || place == "Next Level")
+                << "the focus passed through " << place.toStdString();
+    }
+}

@@ -20,6 +20,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-noto-color-emoji
   xvfb xauth xdotool x11-xkb-utils desktop-file-utils appstream dpkg-dev  # the last four: layout checks, validators, package builds
   dbus-daemon dbus-bin gnome-keyring libsecret-tools  # tools/with-test-keyring.sh: dbus-run-session, dbus-send, secret-tool
+  at-spi2-core python3-pyatspi  # tools/atspi-check.sh: the accessibility bus, and a screen reader's view of it
   scdoc  # the manual pages (docs/man/*.scd) are made at build time
   lintian strace curl  # the packages' checks: Debian's checker, the packaged game's file opens, requests
   # The nginx example's test runs an nginx of its own; Debian's package also starts its default site

@@ -104,8 +104,9 @@ void discard(QWidget* widget) {
     widget->deleteLater();
 }
 
-void clear_layout(QLayout* layout, int keep_last) {
-    while (layout->count() > keep_last) {
+// The first count entries of a layout go, the widgets of an old build standing before the new.
+void discard_leading(QLayout* layout, int count) {
+    for (int i = 0; i < count && layout->count() > 0; ++i) {
         QLayoutItem* item = layout->takeAt(0);
         if (QWidget* widget = item->widget()) discard(widget);
         delete item;
@@ -150,15 +151,18 @@ Panel* build_item_tile(Main& game, const PantryItem& item, bool is_front, bool i
     else
         tile->add_piece(Piece::text_at(QStringLiteral("TileEmoji"), item.emoji, is_front ? 30 : 23,
                                        is_front ? FRONT_EMOJI : DEEP_EMOJI, Qt::AlignCenter, 0.04, 0.96, 0.02, 0.66));
-    // Its pieces are no widgets: the label's text names the tile to assistive tools.
     const QString label = _category_short_label(item.category_id);
-    tile->setAccessibleName(label);
     tile->add_piece(Piece::text_at(QStringLiteral("TileLabel"), label, is_front ? 10 : 9,
                                    is_front ? FRONT_TILE_LABEL : DEEP_TILE_LABEL, Qt::AlignCenter, 0.04, 0.96, 0.70,
                                    0.97));
 
+    // Its pieces are no widgets: to assistive tools a front tile is a button, one behind it a text;
+    // the holder names it.
+    tile->access_role = is_front ? QAccessible::PushButton : QAccessible::StaticText;
     if (interactive) {
         tile->setAttribute(Qt::WA_AcceptTouchEvents);
+        // Tab reaches it; a pointer's press gives it no focus.
+        tile->setFocusPolicy(Qt::TabFocus);
         tile->on_input = [&game, action = std::move(action)](QEvent* event) {
             return game._on_item_tile_input(event, action);
         };
@@ -196,8 +200,12 @@ bool Main::_on_item_tile_input(QEvent* event, const std::function<void()>& actio
 void Main::_rebuild_pantry_ui() {
     if (!pantry_row) return;
     auto* row = static_cast<QBoxLayout*>(pantry_row->layout());
-    clear_layout(row, 1);  // the trailing stretch stays
+    const KeyFocusPlace focus = _key_focus_place();
+    // The old columns go once the new ones stand, so that the focus moves from an old item straight
+    // to its successor. The trailing stretch stays.
+    const int old_columns = row->count() - 1;
 
+    QList<QWidget*> fronts;
     for (std::int64_t c = 0; c < pantry_columns.size(); ++c) {
         auto* panel = new Panel(pantry_row, QStringLiteral("Column"));
         panel->set_box_style(_make_style(COLUMN_FILL, 12, COLUMN_BORDER, 2));
@@ -211,18 +219,36 @@ void Main::_rebuild_pantry_ui() {
                                            QRect(4, int(78 + 64 * i), 78, 7)));
         const Column& column = pantry_columns[c];
         const std::int64_t shown = std::min<std::int64_t>(column.size(), MAX_VISIBLE_LAYERS);
+        // A reader hears the drawn items only, the front one first: nothing tells of those further back.
+        panel->access_role = QAccessible::Grouping;
+        panel->setAccessibleName(shown == 0   ? QStringLiteral("Shelf %1: empty").arg(c + 1)
+                                 : shown == 1 ? QStringLiteral("Shelf %1: 1 item").arg(c + 1)
+                                              : QStringLiteral("Shelf %1: %2 items").arg(c + 1).arg(shown));
+        panel->access_children = [panel] {
+            QList<QWidget*> tiles = panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+            std::reverse(tiles.begin(), tiles.end());
+            return tiles;
+        };
+        Panel* front_tile = nullptr;
         for (std::int64_t k = 0; k < shown; ++k) {
             const bool front = k == shown - 1;
+            const PantryItem& item = column[column.size() - shown + k];
             std::function<void()> action;
             if (front) action = [this, c] { _on_pantry_item_pressed(c); };
-            Panel* tile = build_item_tile(*this, column[column.size() - shown + k], front, front && !level_completed,
-                                          std::move(action), panel);
+            Panel* tile = build_item_tile(*this, item, front, front && !level_completed, std::move(action), panel);
+            const QString name = _category_def(item.category_id).label;
+            tile->setAccessibleName(front ? QStringLiteral("%1, front of shelf %2").arg(name).arg(c + 1)
+                                          : QStringLiteral("behind: %1").arg(name));
             tile->move(int(8 + 2 * k), int(330 - 64 * k));
             tile->show();
+            if (front && tile->on_input) front_tile = tile;
         }
+        fronts.append(front_tile);
         row->insertWidget(row->count() - 1, panel);
         panel->show();
     }
+    if (focus.shelf) _keep_key_focus(focus, fronts);
+    discard_leading(row, old_columns);
 }
 
 void Main::_rebuild_bins_ui() {
@@ -270,11 +296,19 @@ void Main::_rebuild_bins_ui() {
         const QString count = QStringLiteral("%1 / %2").arg(bin->filled).arg(bin->capacity);
         panel->add_piece(Piece::text_at(QStringLiteral("BinCount"), count, 13, TEXT_CREAM,
                                         Qt::AlignHCenter | Qt::AlignTop, 0.05, 0.95, 0.64, 0.74));
-        panel->setAccessibleName(category.label + ' ' + count);
+        panel->access_role = QAccessible::Grouping;
+        panel->setAccessibleName(
+            QStringLiteral("%1 bin, %2 of %3").arg(category.label).arg(bin->filled).arg(bin->capacity));
+        // The hint lights a bin without rebuilding it; a reader hears which at each visit.
+        panel->access_name = [this, panel, id] {
+            return panel->accessibleName() + (highlighted_bin_id == id ? QStringLiteral(", hinted") : QString());
+        };
 
         auto* placer = new FractionPlacer(panel);
         auto* button = new QPushButton(QStringLiteral("Sort Here"), panel);
         button->setObjectName(QStringLiteral("SortHere"));
+        // Every bin's button reads "Sort Here"; a reader hears whose it is.
+        button->setAccessibleName(QStringLiteral("Sort Here: %1").arg(category.label));
         // The size first: the restyle then keeps it, and the font is set once.
         set_button_text_size(button, 13);
         _style_button(button, SORT_BUTTON_FILL, SORT_BUTTON_BORDER);
@@ -355,31 +389,41 @@ void Main::_update_bins_highlight() {
 
 void Main::_rebuild_basket_ui() {
     if (!basket_row) return;
-    QLayout* row = basket_row->layout();
-    clear_layout(row, 0);
+    auto* row = static_cast<QBoxLayout*>(basket_row->layout());
+    const KeyFocusPlace focus = _key_focus_place();
+    const int old_slots = row->count();  // they go once the new slots stand, as the columns do
 
+    QList<QWidget*> held;
     for (std::int64_t s = 0; s < BASKET_CAPACITY; ++s) {
         QWidget* slot = nullptr;
         if (s < basket_items.size()) {
             Panel* tile = build_item_tile(
                 *this, basket_items[s], true, !level_completed, [this, s] { _on_basket_item_pressed(s); }, basket_row);
             tile->setProperty("basket_slot", qlonglong(s));
+            tile->setAccessibleName(
+                QStringLiteral("Basket slot %1: %2").arg(s + 1).arg(_category_def(basket_items[s].category_id).label));
             // The tile is taller than the row, which cuts its label: pieces that the row cannot
             // show whole are left out rather than cut.
             tile->show_pieces_only_inside(basket_row);
             slot = tile;
+            held.append(tile->on_input ? tile : nullptr);
         } else {
             auto* empty = new Panel(basket_row, QStringLiteral("BasketSlot"));
             empty->set_box_style(_make_style(EMPTY_SLOT_FILL, 10, EMPTY_SLOT_BORDER, 1));
             empty->setMinimumSize(68, 58);
             empty->add_piece(Piece::text_at(QStringLiteral("BasketDash"), QString(QChar(0x2014)), 22, DIM_TEXT,
                                             Qt::AlignCenter, 0, 1, 0, 1));
+            empty->access_role = QAccessible::StaticText;
+            empty->setAccessibleName(QStringLiteral("Basket slot %1: empty").arg(s + 1));
             slot = empty;
+            held.append(nullptr);
         }
         slot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        static_cast<QBoxLayout*>(row)->addWidget(slot, 1);
+        row->addWidget(slot, 1);
         slot->show();
     }
+    if (!focus.shelf && focus.index >= 0) _keep_key_focus(focus, held);
+    discard_leading(row, old_slots);
 }
 
 }  // namespace nookery

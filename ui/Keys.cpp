@@ -78,6 +78,12 @@ QWidget* widget_at(const QLayout* layout, int index) {
     return nullptr;
 }
 
+// A shelf's front item or a held item that a tap would press now: Tab reaches it, Enter presses it.
+bool is_board_item(const QWidget* widget) {
+    const auto* tile = qobject_cast<const Panel*>(widget);
+    return tile && tile->on_input && (tile->focusPolicy() & Qt::TabFocus);
+}
+
 Panel* live_tile(QWidget* holder) {
     if (auto* panel = qobject_cast<Panel*>(holder); panel && panel->on_input) return panel;
     for (Panel* tile : holder->findChildren<Panel*>(QStringLiteral("ItemTile"), Qt::FindDirectChildrenOnly))
@@ -120,7 +126,7 @@ void drop_focus_ring(QWidget* root) {
 // on all of them.
 void show_focus_ring(QWidget* root, QWidget* control) {
     drop_focus_ring(root);
-    if (!qobject_cast<QAbstractButton*>(control)) return;  // inputs show their own focus
+    if (!qobject_cast<QAbstractButton*>(control) && !is_board_item(control)) return;  // inputs show their own focus
     auto* ring = new EdgeMark(control, FOCUS_RING_NAME, 0, control_radius(control), {{FOCUS_GOLD, 3}, {MARK_DARK, 2}});
     ring->show();
 }
@@ -313,7 +319,9 @@ QList<QWidget*> Main::_key_focus_chain() const {
     QList<QWidget*> chain;
     if (!root_control) return chain;
     for (QWidget* widget : root_control->findChildren<QWidget*>()) {  // in creation order
-        if (!qobject_cast<QAbstractButton*>(widget) && !is_text_input(widget)) continue;
+        // A board item of a cleared level takes no press: Tab passes it by.
+        const bool item = is_board_item(widget) && !level_completed;
+        if (!qobject_cast<QAbstractButton*>(widget) && !is_text_input(widget) && !item) continue;
         if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isEnabled()) continue;
         if (_key_can_reach(widget)) chain.append(widget);
     }
@@ -338,11 +346,61 @@ void Main::_move_key_focus(bool forward) {
         next = forward ? 0 : chain.size() - 1;
     else
         next = (at + (forward ? 1 : chain.size() - 1)) % chain.size();
-    QWidget* target = chain[next];
-    if (auto* area = qobject_cast<QScrollArea*>(enclosing_scroll_area(target, root_control)))
-        area->ensureWidgetVisible(target, 0, 8);
-    target->setFocus(Qt::TabFocusReason);
-    show_focus_ring(root_control, target);
+    _give_key_focus(chain[next]);
+}
+
+void Main::_give_key_focus(QWidget* control) {
+    if (!control || !root_control || !root_control->isAncestorOf(control)) return;
+    if (auto* area = qobject_cast<QScrollArea*>(enclosing_scroll_area(control, root_control)))
+        area->ensureWidgetVisible(control, 0, 8);
+    control->setFocus(Qt::TabFocusReason);
+    show_focus_ring(root_control, control);
+}
+
+Main::KeyFocusPlace Main::_key_focus_place() const {
+    if (!root_control) return {};
+    QWidget* focus = root_control->focusWidget();
+    if (!focus || !focus->hasFocus() || !is_board_item(focus)) return {};
+    if (basket_row && focus->parentWidget() == basket_row) return {false, focus->property("basket_slot").toLongLong()};
+    if (!pantry_row) return {};
+    const QLayout* row = pantry_row->layout();
+    for (int i = 0, column = 0; i < row->count(); ++i) {
+        QWidget* panel = row->itemAt(i)->widget();
+        if (!panel) continue;
+        if (panel == focus->parentWidget()) return {true, column};
+        ++column;
+    }
+    return {};
+}
+
+void Main::_keep_key_focus(const KeyFocusPlace& place, const QList<QWidget*>& built) {
+    if (place.index < 0 || !root_control) return;
+    QWidget* target = nullptr;
+    // The same place, then those after it, then those before it.
+    for (qsizetype step = 0; step < built.size() && !target; ++step)
+        target = built[(place.index + step) % built.size()];
+    // Else the other view's first item: the basket's for an emptied shelf, a shelf's for the basket.
+    const KeyAction other = place.shelf ? KeyAction::BasketSlot : KeyAction::Column;
+    const std::int64_t places = place.shelf ? BASKET_CAPACITY : std::int64_t(pantry_columns.size());
+    for (std::int64_t i = 0; i < places && !target; ++i)
+        if (QWidget* control = _key_control({other, int(i)}); is_board_item(control)) target = control;
+    if (target) {
+        key_focus_left_board = false;
+        _give_key_focus(target);
+        return;
+    }
+    // The board is empty: the level is cleared in this very step. Let go here rather than let the
+    // toolkit pass the focus to whatever comes next.
+    if (QWidget* focus = root_control->focusWidget()) focus->clearFocus();
+    drop_focus_ring(root_control);
+    key_focus_left_board = true;
+}
+
+void Main::_key_focus_after_clear() {
+    if (!key_focus_left_board) return;
+    key_focus_left_board = false;
+    if (QPushButton* next_level = last_button(complete_panel); next_level && _key_can_reach(next_level))
+        _give_key_focus(next_level);
 }
 
 KeyFilter::KeyFilter(Main& game, QWidget* window) : QObject(window), game_(game), window_(window) {

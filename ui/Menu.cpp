@@ -100,6 +100,9 @@ void Main::_build_content_menu_panel() {
 
     content_menu_title = make_text(content_menu_panel, QString(), 26);
     place_fraction(content_menu_title, size, 0.05, 0.95, 0.025, 0.075);
+    // Read as a group named by its title: title, list, then "Close".
+    content_menu_panel->access_role = QAccessible::Grouping;
+    content_menu_panel->access_name = [title = content_menu_title] { return title->text(); };
 
     content_menu_scroll = new QScrollArea(content_menu_panel);
     content_menu_scroll->setObjectName(QStringLiteral("ContentMenuScroll"));
@@ -156,6 +159,8 @@ void Main::_build_image_preview_panel() {
 
     image_preview_label = make_text(image_preview_panel, QStringLiteral("Gallery Image"), 20);
     place_fraction(image_preview_label, size, 0.05, 0.95, 0.025, 0.075);
+    image_preview_panel->access_role = QAccessible::Grouping;
+    image_preview_panel->access_name = [title = image_preview_label] { return title->text(); };
 
     image_preview_texture =
         new PictureView(PictureView::Mode::Fit, image_preview_panel, QStringLiteral("ImagePreviewTexture"));

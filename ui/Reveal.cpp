@@ -171,6 +171,9 @@ void Main::_build_complete_panel() {
     complete_title_label = make_text(complete_panel, QString(), 30);
     complete_title_label->setObjectName(QStringLiteral("CompleteTitle"));
     list->addWidget(complete_title_label);
+    // A reader names the panel by its title and reads title, body and buttons in that order.
+    complete_panel->access_role = QAccessible::Grouping;
+    complete_panel->access_name = [title = complete_title_label] { return title->text(); };
 
     auto* body = new WrappedText(QString(), complete_panel);
     body->setObjectName(QStringLiteral("CompleteBody"));

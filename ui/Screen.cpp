@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include "scripts/Main.h"
+#include "ui/Accessible.h"
 #include "ui/Palette.h"
 #include "ui/Widgets.h"
 
@@ -104,6 +105,7 @@ QPushButton* add_button(QWidget* row, const QString& text, Main* main, Handler h
 }  // namespace
 
 void Main::_build_ui() {
+    install_accessibility();
     root_control = new QWidget;
     root_control->setObjectName(QStringLiteral("RootControl"));
     root_control->setFixedSize(int(CANVAS_WIDTH), int(CANVAS_HEIGHT));
@@ -135,6 +137,14 @@ void Main::_build_ui() {
     set_text_look(message_label, 17, TEXT_CREAM);
     place_fraction(message_label, CANVAS, 0.06, 0.94, 0.113, 0.145);
     message_label->hide();
+    // The bar shows a message; a screen reader hears it from here, the focus staying where it is.
+    announcer = new Announcer(root_control);
+    announcer->move(message_label->pos());
+    // The status line is read in the Account menu, which shows it as it was at opening; a change
+    // is spoken unless the same step's message says it.
+    qb_last_status.on_change = [this] {
+        if (announcer) announcer->announce_after_step(qb_last_status);
+    };
 
     pantry_frame_panel = new Panel(root_control, QStringLiteral("PantryFrame"));
     pantry_frame_panel->set_box_style(_make_style(SURFACE_FILL, 20, SURFACE_BORDER, 2));
@@ -182,6 +192,11 @@ void Main::_build_ui() {
     _build_content_menu_panel();
     _build_image_preview_panel();
 
+    // A reader presses and focuses as a tap and a key do, and only where they could.
+    set_press_gate(root_control, {[this](QWidget* control) { return _key_can_reach(control); },
+                                  [this](QWidget* control) { _press_control(control); },
+                                  [this](QWidget* control) { _give_key_focus(control); }});
+
     // One proxy hosts the whole screen, uncached: the view's scale reaches every painter, so
     // text, lines and pictures are drawn at the window's resolution and only what changed is
     // drawn again. Fading pieces draw their own opacity (ui/Fade.h).
@@ -221,6 +236,8 @@ void Main::_show_message(const QString& given, double seconds) {
         message_label->setText(
             metrics.horizontalAdvance(text) <= room ? text : metrics.elidedText(text, Qt::ElideRight, room));
         message_label->show();
+        // Said whole, even where the bar cuts it; every call, a repeat included.
+        if (announcer) announcer->announce(text);
     }
     message_timer = seconds;
     if (_wants_frames() && frames_wanted) frames_wanted();

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include <QAccessible>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
@@ -65,6 +66,14 @@ public:
 
     // Every input event that reaches the panel goes here first when set (tiles use it).
     std::function<bool(QEvent*)> on_input;
+
+    // How assistive tools see the panel (ui/Accessible.h): its role; its name, when set read at
+    // each asking (else the widget's accessible name); its children in the order a reader lists
+    // them, when not the order they were made in. A push button with on_input is pressed by a
+    // reader as a tap presses it.
+    QAccessible::Role access_role = QAccessible::Client;
+    std::function<QString()> access_name;
+    std::function<QList<QWidget*>()> access_children;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
