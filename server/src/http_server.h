@@ -79,7 +79,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// The compact JSON failure every refusal carries.
-std::string error_json(const std::string& message);
-
 }  // namespace quillbay

@@ -1,9 +1,10 @@
-// Unit tests for the service's text rules, options, pack library and heap policy.
+// Unit tests for the service's text rules, request heads, options, pack library and heap policy.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "http_types.h"
 #include "options.h"
 #include "packs.h"
+#include "request_head.h"
 #include "service.h"
 #include "test_support.h"
 #include "text_util.h"
@@ -136,6 +138,265 @@ TEST(Query, DecodesLikeAFormAndKeepsTheFirstValue) {
     EXPECT_EQ(percent_decode("/a+b%20c", false), "/a+b c");
     req.headers = {{"content-TYPE", "application/json"}};
     EXPECT_EQ(req.header("Content-Type"), "application/json");
+}
+
+// ---- Request heads -----------------------------------------------------------
+
+constexpr const char* kHealth = "/quillbay/api/v1/health";
+
+std::string head_bytes(const std::string& line, const std::string& headers, const std::string& body = "") {
+    return line + "\r\nHost: 127.0.0.1\r\n" + headers + "\r\n" + body;
+}
+
+HeadRules rules_trusting(std::vector<std::string> proxies, std::size_t header_limit = 16 * 1024) {
+    HeadRules rules;
+    rules.header_limit = header_limit;
+    for (const auto& proxy : proxies) {
+        std::string error;
+        EXPECT_TRUE(rules.proxies.add(proxy, error)) << error;
+    }
+    return rules;
+}
+
+std::string refusal_text(const std::optional<Response>& refusal) {
+    if (!refusal) return "";
+    return std::to_string(refusal->status) + " " + refusal->body;
+}
+
+TEST(RequestHead, RefusalsAndWhatFollowComeFromTheHeadAlone) {
+    const std::string length_2 = "Content-Length: 2\r\nContent-Type: application/json\r\n";
+    struct Case {
+        const char* why;
+        std::string bytes;
+        bool busy;
+        std::size_t header_limit;
+        bool read;            // false: no verdict, the connection waits or has no one to answer
+        std::string refusal;  // status and body, "" for none
+        bool body_follows;
+        std::optional<std::uint64_t> length;
+        bool arrived;
+        bool expects_continue;
+    };
+    const std::string bad = R"(400 {"error":"Bad request.","ok":false})";
+    const std::string busy = R"(503 {"error":"The server is busy. Try again.","ok":false})";
+    const std::string headers_too_large = R"(431 {"error":"Request headers too large.","ok":false})";
+    const std::size_t big = 16 * 1024;
+    const std::vector<Case> cases = {
+        {"a plain GET", head_bytes(std::string("GET ") + kHealth + " HTTP/1.1", ""), false, big, true, "", false,
+         std::nullopt, false, false},
+        {"HTTP/1.0", head_bytes(std::string("GET ") + kHealth + " HTTP/1.0", ""), false, big, true, "", false,
+         std::nullopt, false, false},
+        {"HTTP/2.0", head_bytes(std::string("GET ") + kHealth + " HTTP/2.0", ""), false, big, true, bad, false,
+         std::nullopt, false, false},
+        {"HTTP/0.9", head_bytes(std::string("GET ") + kHealth + " HTTP/0.9", ""), false, big, true, bad, false,
+         std::nullopt, false, false},
+        {"a body that came whole", head_bytes("POST /x HTTP/1.1", length_2, "{}"), false, big, true, "", true, 2, true,
+         false},
+        {"a body yet to come", head_bytes("POST /x HTTP/1.1", length_2, "{"), false, big, true, "", true, 2, false,
+         false},
+        {"an empty body", head_bytes("POST /x HTTP/1.1", "Content-Length: 0\r\n"), false, big, true, "", false, 0, true,
+         false},
+        {"a chunked body", head_bytes("POST /x HTTP/1.1", "Transfer-Encoding: chunked\r\n", "2\r\n{}\r\n0\r\n\r\n"),
+         false, big, true, "", true, std::nullopt, false, false},
+        {"waiting to be told to go on", head_bytes("POST /x HTTP/1.1", "Expect: 100-Continue\r\nContent-Length: 2\r\n"),
+         false, big, true, "", true, 2, false, true},
+        {"two lengths", head_bytes("POST /x HTTP/1.1", length_2 + "Content-Length: 2\r\n", "{}"), false, big, true, bad,
+         true, 2, true, false},
+        {"a listed length", head_bytes("POST /x HTTP/1.1", "Content-Length: 2, 2\r\n", "{}"), false, big, true, bad,
+         true, 2, true, false},
+        {"a length and chunked", head_bytes("POST /x HTTP/1.1", length_2 + "Transfer-Encoding: chunked\r\n"), false,
+         big, true, bad, false, std::nullopt, false, false},
+        {"over a connection cap", head_bytes(std::string("GET ") + kHealth + " HTTP/1.1", ""), true, big, true, busy,
+         false, std::nullopt, false, false},
+        {"over a cap, whatever else is wrong", head_bytes("POST /x HTTP/1.1", length_2 + "Content-Length: 2\r\n"), true,
+         big, true, busy, true, 2, false, false},
+        {"not HTTP", "GARBAGE\r\n\r\n", false, big, true, bad, false, std::nullopt, false, false},
+        {"a header line without a colon", head_bytes("GET /x HTTP/1.1", "Bad Header Line\r\n"), false, big, true, bad,
+         false, std::nullopt, false, false},
+        {"headers past the limit", head_bytes("GET /x HTTP/1.1", "X-Long: " + std::string(200, 'z') + "\r\n"), false,
+         128, true, headers_too_large, false, std::nullopt, false, false},
+        {"a target past the limit", head_bytes("GET /x?" + std::string(200, 'q') + " HTTP/1.1", ""), false, 128, true,
+         headers_too_large, false, std::nullopt, false, false},
+        {"just inside the limit", head_bytes("GET /x HTTP/1.1", "X-Long: " + std::string(60, 'z') + "\r\n"), false, 128,
+         true, "", false, std::nullopt, false, false},
+        {"a head cut short", "GET /x HTTP/1.1\r\nHost: a\r\n", false, big, false, "", false, std::nullopt, false,
+         false},
+        {"nothing at all", "", false, big, false, "", false, std::nullopt, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const HeadRules rules = rules_trusting({}, c.header_limit);
+        RequestParser parser;
+        std::size_t used = 0;
+        const auto head = read_head(c.bytes, parser, rules, HeadSource{"192.0.2.7", false, c.busy}, used);
+        ASSERT_EQ(head.has_value(), c.read);
+        if (!head) continue;
+        EXPECT_EQ(refusal_text(head->refusal), c.refusal);
+        if (head->refusal && head->refusal->status == 503) {
+            EXPECT_EQ(head->refusal->headers, (std::vector<std::pair<std::string, std::string>>{{"Retry-After", "1"}}));
+        }
+        EXPECT_EQ(head->request.peer, "192.0.2.7");
+        if (!parser.is_header_done()) continue;  // refused by the parser: nothing more was read
+        EXPECT_EQ(head->body_follows, c.body_follows);
+        EXPECT_EQ(head->length, c.length);
+        EXPECT_EQ(body_arrived(*head, c.bytes.size() - used), c.arrived);
+        EXPECT_EQ(head->expects_continue, c.expects_continue);
+    }
+}
+
+TEST(RequestHead, TheRequestIsTakenApartAsTheRoutesSeeIt) {
+    const HeadRules rules = rules_trusting({});
+    RequestParser parser;
+    std::size_t used = 0;
+    const auto head = read_head(head_bytes("GET /quillbay/api/v1/index.php?route=%2Fsave&app_slug=noo%6Bery HTTP/1.1",
+                                           "authorization: Bearer abc\r\nX-Twice: 1\r\nX-Twice: 2\r\n"),
+                                parser, rules, HeadSource{"192.0.2.7"}, used);
+    ASSERT_TRUE(head && !head->refusal);
+    EXPECT_EQ(head->request.method, "GET");
+    EXPECT_EQ(head->request.target, "/quillbay/api/v1/index.php?route=%2Fsave&app_slug=noo%6Bery");
+    EXPECT_EQ(head->request.path, "/quillbay/api/v1/index.php");
+    EXPECT_EQ(head->request.param("route"), "/save");
+    EXPECT_EQ(head->request.param("app_slug"), "nookery");
+    EXPECT_EQ(head->request.header("Authorization"), "Bearer abc");
+    const std::vector<std::pair<std::string, std::string>> headers = {
+        {"Host", "127.0.0.1"}, {"authorization", "Bearer abc"}, {"X-Twice", "1"}, {"X-Twice", "2"}};
+    EXPECT_EQ(head->request.headers, headers) << "in order, as sent";
+}
+
+TEST(RequestHead, TheClientBehindATrustedProxyIsTheRightMostAddressNotOurs) {
+    struct Case {
+        const char* forwarded;
+        bool from_proxy;
+        const char* client;
+    };
+    const std::vector<Case> cases = {
+        {"10.0.0.1", true, "10.0.0.1"},
+        {"203.0.113.9, 10.0.0.1", true, "10.0.0.1"},
+        {"10.0.0.3, 127.0.0.1", true, "10.0.0.3"},
+        {" 10.0.0.4 ,\t127.0.0.1 ", true, "10.0.0.4"},
+        {"::ffff:10.0.0.5", true, "10.0.0.5"},
+        {"2001:db8::1, ::1", true, "2001:db8::1"},
+        {"127.0.0.1", true, "127.0.0.1"},  // only our own: the proxy's connection is the client
+        {"", true, "127.0.0.1"},
+        {"unknown", true, "127.0.0.1"},
+        {"10.0.0.1, unknown", true, "127.0.0.1"},
+        {",127.0.0.1", true, "127.0.0.1"},
+        {", , 127.0.0.1", true, "127.0.0.1"},
+        {"127.0.0.1,", true, "127.0.0.1"},
+        {",", true, "127.0.0.1"},
+        {"10.0.0.1", false, "127.0.0.1"},  // anyone else's X-Forwarded-For says nothing
+    };
+    const HeadRules rules = rules_trusting({"127.0.0.1", "::1"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("[") + c.forwarded + "]" + (c.from_proxy ? " from the proxy" : ""));
+        RequestParser parser;
+        std::size_t used = 0;
+        const auto head =
+            read_head(head_bytes("GET /x HTTP/1.1", std::string("X-Forwarded-For: ") + c.forwarded + "\r\n"), parser,
+                      rules, HeadSource{"127.0.0.1", c.from_proxy}, used);
+        ASSERT_TRUE(head && !head->refusal);
+        EXPECT_EQ(head->request.peer, c.client);
+    }
+    std::string error;
+    EXPECT_FALSE(TrustedProxies().add("proxy.example", error));
+    EXPECT_EQ(error, "not an IP address: proxy.example");
+}
+
+TEST(RequestHead, ReadingErrorsAreAnsweredOnlyWhenSomeoneIsThereToHear) {
+    namespace http = boost::beast::http;
+    const std::vector<std::pair<boost::beast::error_code, int>> cases = {
+        {http::error::header_limit, 431},
+        {http::error::buffer_overflow, 431},
+        {boost::asio::error::no_buffer_space, 431},
+        {http::error::body_limit, 413},
+        {http::error::bad_chunk, 400},
+        {http::error::bad_version, 400},
+        {http::error::end_of_stream, 0},
+        {http::error::partial_message, 0},
+        {boost::beast::error::timeout, 0},
+        {boost::asio::error::connection_reset, 0},
+        {boost::asio::error::eof, 0},
+    };
+    for (const auto& [ec, status] : cases) {
+        SCOPED_TRACE(ec.message());
+        const auto refusal = read_refusal(ec);
+        EXPECT_EQ(refusal ? refusal->status : 0, status);
+    }
+    EXPECT_EQ(refusal_text(read_refusal(http::error::body_limit)), R"(413 {"error":"Request too large.","ok":false})");
+}
+
+TEST(RequestHead, ABodyIsHeldToItsRoutesLimitAndCountedAtItsWeight) {
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    struct Case {
+        const char* why;
+        std::optional<std::uint64_t> length;
+        std::uint64_t limit;
+        std::uint64_t weight;
+        int route_refusal;  // 0: the route takes it
+        int status;         // 0: the body may come
+        std::uint64_t cost;
+    };
+    const std::vector<Case> cases = {
+        {"within the limit", 1000, 16384, 8, 0, 0, 8000},
+        {"at the limit", 16384, 16384, 8, 0, 0, 131072},
+        {"one past it", 16385, 16384, 8, 0, 413, 0},
+        {"chunked: counted at the limit", std::nullopt, 16384, 8, 0, 0, 131072},
+        {"a weight of nothing counts once", 1000, 16384, 0, 0, 0, 1000},
+        {"a cost past counting", kMax / 2, kMax, 8, 0, 0, kMax},
+        {"the route's refusal comes first", 20000, 16384, 8, 401, 401, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        HeadVerdict head;
+        head.length = c.length;
+        BodyVerdict verdict;
+        verdict.limit = c.limit;
+        verdict.weight = c.weight;
+        if (c.route_refusal) verdict.refusal.emplace().status = c.route_refusal;
+        const BodyPlan plan = plan_body(head, verdict);
+        EXPECT_EQ(plan.refusal ? plan.refusal->status : 0, c.status);
+        EXPECT_EQ(plan.limit, c.limit);
+        if (!plan.refusal) {
+            EXPECT_EQ(plan.cost, c.cost);
+        }
+    }
+}
+
+TEST(RequestHead, WhetherTheConnectionStaysOpenIsReadFromTheWholeMessage) {
+    const std::string chunked = "Transfer-Encoding: chunked\r\n";
+    struct Case {
+        const char* why;
+        std::string bytes;
+        bool keep_alive;
+    };
+    const std::vector<Case> cases = {
+        {"HTTP/1.1", head_bytes("GET /x HTTP/1.1", ""), true},
+        {"HTTP/1.1, closing", head_bytes("GET /x HTTP/1.1", "Connection: close\r\n"), false},
+        {"HTTP/1.0", head_bytes("GET /x HTTP/1.0", ""), false},
+        {"HTTP/1.0, kept", head_bytes("GET /x HTTP/1.0", "Connection: keep-alive\r\n"), true},
+        {"a chunked body", head_bytes("POST /x HTTP/1.1", chunked, "2\r\n{}\r\n0\r\n\r\n"), true},
+        {"a trailer that closes", head_bytes("POST /x HTTP/1.1", chunked, "2\r\n{}\r\n0\r\nConnection: close\r\n\r\n"),
+         false},
+    };
+    const HeadRules rules = rules_trusting({});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        RequestParser parser;
+        std::size_t used = 0;
+        const auto head = read_head(c.bytes, parser, rules, HeadSource{"192.0.2.7"}, used);
+        ASSERT_TRUE(head && !head->refusal);
+        parser.eager(true);
+        while (!parser.is_done()) {
+            ASSERT_LT(used, c.bytes.size()) << "the body ended early";
+            boost::beast::error_code ec;
+            used += parser.put(boost::asio::buffer(c.bytes.data() + used, c.bytes.size() - used), ec);
+            ASSERT_FALSE(ec) << ec.message();
+        }
+        const WholeRequest whole = take_body(parser, head->request);
+        EXPECT_EQ(whole.keep_alive, c.keep_alive);
+        EXPECT_EQ(whole.request.body, head->body_follows ? "{}" : "");
+        EXPECT_EQ(whole.request.path, "/x");
+    }
 }
 
 TEST(CleanPackId, UnsafeIdsAreRecognised) {
