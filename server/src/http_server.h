@@ -20,7 +20,7 @@ enum class BodyBurst {
 
 struct HttpConfig {
     std::string bind = "127.0.0.1";
-    int port = 0;
+    int port = 8787;       // 0 picks a free one
     std::string tls_cert;  // both or neither
     std::string tls_key;
     int threads = 4;

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <thread>
@@ -554,28 +556,28 @@ TEST(LogSafePath, HidesTokenLikeRunsAndControlCharacters) {
 TEST(Options, DefaultsAndForms) {
     const auto defaults = parse_options({});
     ASSERT_TRUE(defaults.options);
-    EXPECT_EQ(defaults.options->port, 8787);
-    EXPECT_EQ(defaults.options->bind, "127.0.0.1");
+    EXPECT_EQ(defaults.options->http.port, 8787);
+    EXPECT_EQ(defaults.options->http.bind, "127.0.0.1");
     EXPECT_EQ(defaults.options->data_dir, "./quillbay-data");
-    EXPECT_EQ(defaults.options->base, "/quillbay/api/v1");
+    EXPECT_EQ(defaults.options->service.base, "/quillbay/api/v1");
     EXPECT_TRUE(defaults.options->packs_dir.empty());
-    EXPECT_FALSE(defaults.options->query_routes_only);
+    EXPECT_FALSE(defaults.options->service.query_routes_only);
 
     const auto set = parse_options({"--port=9000", "--bind", "::1", "--base", "/x/y/", "--query-routes-only",
                                     "--tls-cert", "c.pem", "--tls-key=k.pem", "--packs", "p", "--data", "d"});
     ASSERT_TRUE(set.options) << set.error;
-    EXPECT_EQ(set.options->port, 9000);
-    EXPECT_EQ(set.options->bind, "::1");
-    EXPECT_EQ(set.options->base, "/x/y");
-    EXPECT_TRUE(set.options->query_routes_only);
-    EXPECT_EQ(set.options->tls_cert, "c.pem");
-    EXPECT_EQ(set.options->tls_key, "k.pem");
+    EXPECT_EQ(set.options->http.port, 9000);
+    EXPECT_EQ(set.options->http.bind, "::1");
+    EXPECT_EQ(set.options->service.base, "/x/y");
+    EXPECT_TRUE(set.options->service.query_routes_only);
+    EXPECT_EQ(set.options->http.tls_cert, "c.pem");
+    EXPECT_EQ(set.options->http.tls_key, "k.pem");
     EXPECT_EQ(set.options->packs_dir, "p");
     EXPECT_EQ(set.options->data_dir, "d");
 
     const auto root = parse_options({"--base", "/"});
     ASSERT_TRUE(root.options);
-    EXPECT_EQ(root.options->base, "");
+    EXPECT_EQ(root.options->service.base, "");
 
     for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{{"--base", "/a b"},
                                                                                      {"--base", "/a//b"},
@@ -586,6 +588,136 @@ TEST(Options, DefaultsAndForms) {
                                                                                      {"extra"}}) {
         EXPECT_FALSE(parse_options(bad).options) << bad[0] << " " << (bad.size() > 1 ? bad[1] : "");
     }
+}
+
+// Each option's value lands in the field of the config that uses it, in that field's unit.
+TEST(Options, EachValueReachesItsConfig) {
+    using std::chrono::milliseconds;
+    struct Case {
+        std::vector<std::string> args;
+        std::function<bool(const Options&)> holds;
+    };
+    const std::vector<Case> cases = {
+        {{"--port", "0"}, [](const Options& o) { return o.http.port == 0; }},
+        {{"--bind=10.1.2.3"}, [](const Options& o) { return o.http.bind == "10.1.2.3"; }},
+        {{"--data", "/srv/q"}, [](const Options& o) { return o.data_dir == "/srv/q"; }},
+        {{"--database", "postgres://q@db/q"}, [](const Options& o) { return o.database == "postgres://q@db/q"; }},
+        {{"--packs", "packs"}, [](const Options& o) { return o.packs_dir == "packs"; }},
+        {{"--tls-cert", "c", "--tls-key", "k"},
+         [](const Options& o) { return o.http.tls_cert == "c" && o.http.tls_key == "k"; }},
+        {{"--base", "/api/"}, [](const Options& o) { return o.service.base == "/api"; }},
+        {{"--query-routes-only"}, [](const Options& o) { return o.service.query_routes_only; }},
+        {{"--session-ttl", "60"}, [](const Options& o) { return o.service.session_ttl_seconds == 60; }},
+        {{"--trusted-proxy", "10.0.0.1", "--trusted-proxy=::1"},
+         [](const Options& o) {
+             return o.http.trusted_proxies == std::vector<std::string>{"10.0.0.1", "::1"};
+         }},
+        {{"--read-timeout-ms", "75"}, [](const Options& o) { return o.http.read_timeout == milliseconds(75); }},
+        {{"--idle-timeout-ms", "76"}, [](const Options& o) { return o.http.idle_timeout == milliseconds(76); }},
+        {{"--max-connections", "77"}, [](const Options& o) { return o.http.max_connections == 77; }},
+        {{"--max-connections-per-address", "78"},
+         [](const Options& o) { return o.http.max_connections_per_address == 78; }},
+        {{"--threads", "9"}, [](const Options& o) { return o.http.threads == 9; }},
+        {{"--hash-threads", "3"}, [](const Options& o) { return o.service.hash_threads == 3; }},
+        {{"--hash-queue", "0"}, [](const Options& o) { return o.service.hash_queue == 0; }},
+        {{"--signin-limit", "5"}, [](const Options& o) { return o.service.signins_per_address_per_minute == 5; }},
+        {{"--body-budget-mib", "3"}, [](const Options& o) { return o.http.body_budget == 3ULL * 1024 * 1024; }},
+        {{"--help"}, [](const Options& o) { return o.help; }},
+        {{"-h"}, [](const Options& o) { return o.help; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const auto parsed = parse_options(c.args);
+        ASSERT_TRUE(parsed.options) << parsed.error;
+        EXPECT_TRUE(c.holds(*parsed.options));
+        EXPECT_FALSE(c.holds(*parse_options({}).options)) << "the default already holds: the case shows nothing";
+    }
+}
+
+// The texts a wrong command line is told, each naming the option and what it takes.
+TEST(Options, RefusalsSayWhatTheOptionNeeds) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--bogus"}, "unknown option: --bogus"},
+        {{"--bogus=1"}, "unknown option: --bogus=1"},
+        {{"extra"}, "unknown option: extra"},
+        {{"-h=1"}, "unknown option: -h=1"},
+        {{"--Port", "1"}, "unknown option: --Port"},
+        {{"--help=1"}, "--help takes no value"},
+        {{"--query-routes-only="}, "--query-routes-only takes no value"},
+        {{"--port"}, "--port needs a number from 0 to 65535"},
+        {{"--port", "70000"}, "--port needs a number from 0 to 65535"},
+        {{"--port", "0x10"}, "--port needs a number from 0 to 65535"},
+        {{"--port", "+1"}, "--port needs a number from 0 to 65535"},
+        {{"--bind"}, "--bind needs a value"},
+        {{"--data="}, "--data needs a value"},
+        {{"--packs", ""}, "--packs needs a value"},
+        {{"--tls-cert"}, "--tls-cert needs a value"},
+        {{"--tls-key="}, "--tls-key needs a value"},
+        {{"--tls-cert", "c"}, "--tls-cert and --tls-key go together"},
+        {{"--tls-key", "k"}, "--tls-cert and --tls-key go together"},
+        {{"--base"}, "--base needs a value"},
+        {{"--base", "no-slash"}, "--base needs a path such as /quillbay/api/v1"},
+        {{"--database"}, "--database needs a postgresql:// URI"},
+        {{"--database=mysql://x"}, "--database needs a postgresql:// URI"},
+        {{"--session-ttl", "0"}, "--session-ttl needs a number of seconds from 1 to ten years"},
+        {{"--session-ttl", "315360001"}, "--session-ttl needs a number of seconds from 1 to ten years"},
+        {{"--trusted-proxy"}, "--trusted-proxy needs an address"},
+        {{"--trusted-proxy="}, "--trusted-proxy needs an address"},
+        {{"--read-timeout-ms", "49"}, "--read-timeout-ms needs a number from 50 to 3600000"},
+        {{"--idle-timeout-ms", "3600001"}, "--idle-timeout-ms needs a number from 50 to 3600000"},
+        {{"--max-connections", "0"}, "--max-connections needs a number from 1 to 1000000"},
+        {{"--max-connections-per-address", "1000001"},
+         "--max-connections-per-address needs a number from 1 to 1000000"},
+        {{"--threads", "257"}, "--threads needs a number from 1 to 256"},
+        {{"--hash-threads", "0"}, "--hash-threads needs a number from 1 to 256"},
+        {{"--hash-queue", "-1"}, "--hash-queue needs a number from 0 to 100000"},
+        {{"--signin-limit", "1.5"}, "--signin-limit needs a number from 1 to 1000000"},
+        {{"--body-budget-mib", "1048577"}, "--body-budget-mib needs a number from 1 to 1048576"},
+        {{"--port", "1", "--bogus"}, "unknown option: --bogus"},
+        {{"--bogus", "--port", "x"}, "unknown option: --bogus"},
+        {{"--help", "--threads", "0"}, "--threads needs a number from 1 to 256"},
+    };
+    for (const auto& [args, error] : cases) {
+        std::string line;
+        for (const auto& arg : args) line += "[" + arg + "]";
+        const auto parsed = parse_options(args);
+        EXPECT_FALSE(parsed.options) << line;
+        EXPECT_EQ(parsed.error, error) << line;
+    }
+}
+
+// --help as the manual page and the packaged options file list it.
+TEST(Options, HelpListsEveryOptionInItsPlace) {
+    EXPECT_EQ(usage_text(),
+              "usage: quillbay-server [options]\n"
+              "  --port N             port to listen on (default 8787; 0 picks a free one)\n"
+              "  --bind ADDR          address to listen on (default 127.0.0.1)\n"
+              "  --data DIR           database and state (default ./quillbay-data)\n"
+              "  --database URI       keep accounts, sessions and saves in PostgreSQL (postgresql://...)\n"
+              "                       instead of the SQLite file in the data directory\n"
+              "  --packs DIR          packs directory, <DIR>/<app>/<pack>/ (default: the sample packs)\n"
+              "  --tls-cert FILE      serve HTTPS with this certificate (PEM) ...\n"
+              "  --tls-key FILE       ... and this private key (PEM)\n"
+              "  --base PATH          path prefix of every route (default /quillbay/api/v1)\n"
+              "  --query-routes-only  answer only <base>/index.php?route=...; clean URLs give 404\n"
+              "  --session-ttl SECS   lifetime of a session (default 2592000, 30 days)\n"
+              "  --trusted-proxy ADDR a reverse proxy whose X-Forwarded-For names the client (repeatable)\n"
+              "  --read-timeout-ms N  time to send one whole request (default 10000)\n"
+              "  --idle-timeout-ms N  time a kept-alive connection may wait for its next request (default 5000)\n"
+              "  --max-connections N  open connections in all (default 8192) ...\n"
+              "  --max-connections-per-address N  ... and from one address (default 64)\n"
+              "  --threads N          threads answering requests (default 4)\n"
+              "  --hash-threads N     threads hashing passwords (default 2) ...\n"
+              "  --hash-queue N       ... and sign-ins that may wait for one (default 32; more get 503)\n"
+              "  --signin-limit N     sign-in and registration attempts per address per minute (default 30)\n"
+              "  --body-budget-mib N  memory that request bodies in flight may hold, at eight times their\n"
+              "                       size (default 256); beyond it a body waits, then answers 503\n"
+              "  --help               show this text\n"
+              "\n"
+              "usage: quillbay-server saves list --email ADDR [--app SLUG] [--data DIR | --database URI]\n"
+              "       quillbay-server saves restore --email ADDR --version N [--app SLUG] [--data DIR | --database "
+              "URI]\n"
+              "  the last saves kept of an account and game, and one of them made the latest again\n");
 }
 
 class PackLibraryTest : public ::testing::Test {
