@@ -1,22 +1,23 @@
-// The service's side: raw bytes read as one HTTP request the way its connections read one (the
-// same parser, header limit, per-route body limit and refusals), then answered by its routes on a
-// fresh database. Every answer must be a status the service gives, with a JSON body that parses,
-// and it must come within a bound.
-#include <boost/beast/http.hpp>
+// The service's side: raw bytes read as one HTTP request through the service's own head reader (the
+// parser, header limit, refusals, forwarded address behind a trusted proxy, the route's judgement
+// before the body and its limit), then answered by its routes on a fresh database. Every answer,
+// refusals included, must be a status the service gives, with a JSON body that parses, and it
+// must come within a bound.
+#include <boost/asio/buffer.hpp>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
-#include "http_server.h"
 #include "http_types.h"
 #include "packs.h"
+#include "request_head.h"
 #include "service.h"
 #include "store.h"
 
-namespace http = boost::beast::http;
 namespace fs = std::filesystem;
 
 namespace {
@@ -32,7 +33,9 @@ struct World {
     std::unique_ptr<quillbay::PackLibrary> packs;
     std::ostringstream log;
     std::unique_ptr<quillbay::Service> service;
-    quillbay::HttpConfig http;
+    // The peer is a proxy of ours, so X-Forwarded-For in the input names the client.
+    quillbay::HeadRules rules;
+    quillbay::HeadSource source{"127.0.0.1", true};
 
     World() {
         char pattern[] = "/tmp/quillbay-fuzz-XXXXXX";
@@ -43,6 +46,8 @@ struct World {
         quillbay::ServiceConfig config;
         config.version = "fuzz";
         service = std::make_unique<quillbay::Service>(config, *store, *packs, log);
+        std::string error;
+        if (!rules.proxies.add("127.0.0.1", error) || !rules.proxies.add("::1", error)) fail("no proxies", error);
     }
 };
 
@@ -58,72 +63,65 @@ void check_answer(const quillbay::Response& response) {
     if (!nlohmann::json::accept(response.body)) fail("an answer that is not JSON", response.body);
 }
 
-// What the connection does with a whole request: hand it over and wait for the answer.
-void answer(quillbay::Request request) {
+// Waits for what a call gives its callback, perhaps on another thread.
+template <class Value, class Call>
+Value await(Call call) {
     std::mutex mutex;
     std::condition_variable ready;
-    bool done = false;
-    quillbay::Response got;
-    world().service->handle(std::move(request), [&](quillbay::Response response) {
+    std::optional<Value> got;
+    call([&](Value value) {
         std::lock_guard lock(mutex);
-        got = std::move(response);
-        done = true;
+        got = std::move(value);
         ready.notify_one();
     });
     std::unique_lock lock(mutex);
-    if (!ready.wait_for(lock, std::chrono::seconds(20), [&] { return done; })) fail("no answer within 20 seconds");
-    check_answer(got);
+    if (!ready.wait_for(lock, std::chrono::seconds(20), [&] { return got.has_value(); })) {
+        fail("no answer within 20 seconds");
+    }
+    return std::move(*got);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     World& w = world();
-    http::request_parser<http::string_body> parser;
-    parser.header_limit(static_cast<std::uint32_t>(w.http.header_limit));
-    parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    quillbay::RequestParser parser;
     std::size_t used = 0;
-    // Fed as the stream gives it; false when the input ends first or the parser refuses it (the
-    // connection then waits for more, or answers with a refusal of its own).
-    const auto feed = [&](auto done) {
-        while (!done()) {
-            boost::beast::error_code ec;
-            const std::size_t n = parser.put(boost::asio::buffer(data + used, size - used), ec);
-            used += n;
-            if (ec || n == 0) return false;
+    auto head = quillbay::read_head(bytes, parser, w.rules, w.source, used);
+    if (!head) return 0;  // the connection would wait for more, or had no one to answer
+    if (head->refusal) {
+        check_answer(*head->refusal);
+        return 0;
+    }
+    std::uint64_t limit = 0;
+    if (head->body_follows) {
+        const bool arrived = quillbay::body_arrived(*head, size - used);
+        auto verdict = await<quillbay::BodyVerdict>(
+            [&](auto decide) { w.service->check_before_body(head->request, arrived, std::move(decide)); });
+        const quillbay::BodyPlan plan = quillbay::plan_body(*head, std::move(verdict));
+        if (plan.refusal) {
+            check_answer(*plan.refusal);
+            return 0;
         }
-        return true;
-    };
-    if (!feed([&] { return parser.is_header_done(); })) return 0;
-
-    quillbay::Request request;
-    request.peer = "127.0.0.1";
-    auto& message = parser.get();
-    request.method = std::string(message.method_string());
-    request.target = std::string(message.target());
-    const auto query_at = request.target.find('?');
-    request.path = quillbay::percent_decode(std::string_view(request.target).substr(0, query_at), false);
-    if (query_at != std::string::npos)
-        request.params = quillbay::parse_query(std::string_view(request.target).substr(query_at + 1));
-    int content_lengths = 0;
-    bool listed_length = false;
-    for (const auto& field : message) {
-        request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
-        if (field.name() == http::field::content_length) {
-            ++content_lengths;
-            listed_length = listed_length || field.value().find(',') != boost::beast::string_view::npos;
+        limit = plan.limit;
+        parser.body_limit(plan.limit);
+        parser.eager(true);
+        // Fed as the stream gives it; at the end of the input the connection would wait for more.
+        while (!parser.is_done()) {
+            if (used == size) return 0;
+            boost::beast::error_code ec;
+            used += parser.put(boost::asio::buffer(data + used, size - used), ec);
+            if (ec == boost::beast::http::error::need_more) return 0;
+            if (ec) {
+                if (const auto refusal = quillbay::read_refusal(ec)) check_answer(*refusal);
+                return 0;
+            }
         }
     }
-    if (content_lengths > 1 || listed_length) return 0;
-    if (message.version() != 11 && message.version() != 10) return 0;
-    const std::uint64_t limit = w.service->body_limit(request);
-    const auto length = parser.content_length();
-    if (length && *length > limit) return 0;
-    parser.body_limit(limit);
-    parser.eager(true);
-    if (!feed([&] { return parser.is_done(); })) return 0;
-    request.body = parser.get().body();
-    if (request.body.size() > limit) fail("a body past its route's limit reached the routes");
-    answer(std::move(request));
+    quillbay::WholeRequest whole = quillbay::take_body(parser, head->request);
+    if (whole.request.body.size() > limit) fail("a body past its route's limit reached the routes");
+    check_answer(
+        await<quillbay::Response>([&](auto done) { w.service->handle(std::move(whole.request), std::move(done)); }));
     return 0;
 }

@@ -10,13 +10,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <limits>
 #include <list>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <thread>
 #include <unordered_map>
+
+#include "request_head.h"
 
 namespace quillbay {
 
@@ -45,28 +45,7 @@ constexpr std::uint64_t kBurstCost = 64 * 1024 * 1024;
 constexpr std::uint64_t kCalm = 8 * 1024 * 1024;
 constexpr std::chrono::milliseconds kCalmTime{1000};
 
-bool lower_equal(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::optional<net::ip::address> parse_address(std::string_view text) {
-    boost::system::error_code ec;
-    auto address = net::ip::make_address(std::string(text), ec);
-    if (ec) return std::nullopt;
-    if (address.is_v6() && address.to_v6().is_v4_mapped()) {
-        address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
-    }
-    return address;
-}
-
 }  // namespace
-
-std::string error_json(const std::string& message) {
-    return nlohmann::json{{"ok", false}, {"error", message}}.dump(-1, ' ', false,
-                                                                  nlohmann::json::error_handler_t::replace);
-}
 
 class SessionBase {
 public:
@@ -236,10 +215,6 @@ public:
     void begin_waiting(SessionBase* session);
     // A header has come; false when the session's place went to another connection.
     bool end_waiting(SessionBase* session);
-    bool is_trusted_proxy(const net::ip::address& address) const {
-        return std::find(proxies_.begin(), proxies_.end(), address) != proxies_.end();
-    }
-    std::string client_address(const std::string& peer, bool peer_is_proxy, std::string_view forwarded) const;
 
     HttpConfig config_;
     RequestHandler handler_;
@@ -261,7 +236,7 @@ public:
     net::signal_set signals_;
     net::steady_timer stop_timer_;
     net::steady_timer retry_timer_;
-    std::vector<net::ip::address> proxies_;
+    HeadRules head_rules_;
     int port_ = 0;
 };
 
@@ -343,12 +318,10 @@ private:
 
     void read_header() {
         state_ = State::Reading;
-        request_ = Request{};
-        request_.peer = peer_;
+        head_ = HeadVerdict{};
+        head_.request.peer = peer_;
         parser_.emplace();
-        parser_->header_limit(static_cast<std::uint32_t>(server_.config_.header_limit));
-        // No limit until the route is known; its own limit is set once the headers are in.
-        parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+        prepare_for_head(*parser_, server_.head_rules_);
         deadline_ = std::chrono::steady_clock::now() + (refused_ ? kRefusalReadTime : server_.config_.read_timeout);
         lowest().expires_at(deadline_);
         http::async_read_header(
@@ -360,34 +333,15 @@ private:
         // Its place went to a newer connection while the header came.
         if (!server_.end_waiting(this)) return close();
         if (ec) return read_failed(ec);
-        auto& message = parser_->get();
-        request_.method = std::string(message.method_string());
-        request_.target = std::string(message.target());
-        const auto query_at = request_.target.find('?');
-        request_.path = percent_decode(std::string_view(request_.target).substr(0, query_at), false);
-        if (query_at != std::string::npos)
-            request_.params = parse_query(std::string_view(request_.target).substr(query_at + 1));
-        int content_lengths = 0;
-        bool listed_length = false;
-        for (const auto& field : message) {
-            request_.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
-            if (field.name() == http::field::content_length) {
-                ++content_lengths;
-                listed_length = listed_length || field.value().find(',') != beast::string_view::npos;
-            }
-        }
-        if (peer_is_proxy_) request_.peer = server_.client_address(peer_, true, request_.header("X-Forwarded-For"));
-        if (refused_) return refuse(503, "The server is busy. Try again.", true);
-        // Two lengths could be read two ways by a proxy and by us; refuse them.
-        if (content_lengths > 1 || listed_length) return refuse(400, "Bad request.", true);
-        if (message.version() != 11 && message.version() != 10) return refuse(400, "Bad request.", true);
-        if (parser_->is_done()) return on_body({});
+        head_ = judge_head(*parser_, server_.head_rules_,
+                           HeadSource{peer_, peer_is_proxy_, refused_, head_.request.started});
+        if (head_.refusal) return refuse(std::move(*head_.refusal));
+        if (!head_.body_follows) return on_body({});
         // The route decides before a byte of the body is taken; meanwhile the time is ours.
         state_ = State::Deciding;
         pause_deadline();
-        const auto length = parser_->content_length();
-        const bool arrived = length && buffer_.size() >= *length;
-        server_.body_check_(request_, arrived, [self = this->shared_from_this()](BodyVerdict verdict) {
+        const bool arrived = body_arrived(head_, buffer_.size());
+        server_.body_check_(head_.request, arrived, [self = this->shared_from_this()](BodyVerdict verdict) {
             net::post(self->stream_.get_executor(),
                       [self, verdict = std::move(verdict)]() mutable { self->on_verdict(std::move(verdict)); });
         });
@@ -396,17 +350,11 @@ private:
     void on_verdict(BodyVerdict verdict) {
         if (state_ == State::Closed) return;
         if (stop_requested_ || server_.stopping_) return close();
-        if (verdict.refusal) return refuse(std::move(*verdict.refusal));
-        const auto length = parser_->content_length();
-        if (length && *length > verdict.limit) return refuse(413, "Request too large.", true);
-        parser_->body_limit(verdict.limit);  // holds for a chunked body as it arrives
-        const std::uint64_t size = length ? *length : verdict.limit;
-        const std::uint64_t weight = std::max<std::uint64_t>(1, verdict.weight);
-        const std::uint64_t cost = size > std::numeric_limits<std::uint64_t>::max() / weight
-                                       ? std::numeric_limits<std::uint64_t>::max()
-                                       : size * weight;
+        BodyPlan plan = plan_body(head_, std::move(verdict));
+        if (plan.refusal) return refuse(std::move(*plan.refusal));
+        parser_->body_limit(plan.limit);
         waiter_ = std::make_shared<BudgetWaiter>();
-        waiter_->cost = server_.budget_.fit(cost);
+        waiter_->cost = server_.budget_.fit(plan.cost);
         waiter_->admitted = [weak = this->weak_from_this()] {
             if (auto self = weak.lock()) net::post(self->stream_.get_executor(), [self] { self->on_room(); });
         };
@@ -418,7 +366,7 @@ private:
             // Let in at the same moment: the admission is on its way.
             if (!self->server_.budget_.withdraw(self->waiter_)) return;
             self->waiter_.reset();
-            self->refuse(503, "The server is busy. Try again.", true);
+            self->refuse(busy_refusal());
         });
     }
 
@@ -430,7 +378,7 @@ private:
         if (state_ == State::Closed) return;
         state_ = State::Reading;
         resume_deadline();
-        if (lower_equal(std::string(parser_->get()[http::field::expect]), "100-continue")) {
+        if (head_.expects_continue) {
             auto proceed = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
             http::async_write(stream_, *proceed,
                               [self = this->shared_from_this(), proceed](beast::error_code ec, std::size_t) {
@@ -459,45 +407,28 @@ private:
 
     void on_body(beast::error_code ec) {
         if (ec) return read_failed(ec);
-        auto message = parser_->release();
+        // The body goes to the handler; the rest stays here for the answer and the log.
+        WholeRequest whole = take_body(*parser_, head_.request);
         parser_.reset();
-        keep_alive_ = message.keep_alive();
+        keep_alive_ = whole.keep_alive;
         state_ = State::Handling;
         lowest().expires_never();
         auto self = this->shared_from_this();
-        // The body goes to the handler; the rest stays here for the answer and the log.
-        Request handed = request_;
-        handed.body = std::move(message.body());
-        server_.handler_(std::move(handed), [self](Response response) {
+        server_.handler_(std::move(whole.request), [self](Response response) {
             net::post(self->stream_.get_executor(),
                       [self, response = std::move(response)]() mutable { self->write(std::move(response)); });
         });
     }
 
     void read_failed(beast::error_code ec) {
-        if (ec == http::error::header_limit || ec == net::error::no_buffer_space ||
-            ec == http::error::buffer_overflow) {
-            return refuse(431, "Request headers too large.", true);
-        }
-        if (ec == http::error::body_limit) return refuse(413, "Request too large.", true);
-        const bool parse_error = ec.category() == http::make_error_code(http::error::bad_target).category() &&
-                                 ec != http::error::end_of_stream && ec != http::error::partial_message;
-        if (parse_error) return refuse(400, "Bad request.", true);
+        if (auto refusal = read_refusal(ec)) return refuse(std::move(*refusal));
         close();  // timeout, reset or a client that went away: nobody to answer
     }
 
-    // An answer of our own, after which the connection closes.
-    void refuse(int status, const std::string& message, bool unread_body) {
-        Response response;
-        response.status = status;
-        response.body = error_json(message);
-        if (status == 503) response.headers.emplace_back("Retry-After", "1");
-        refuse(std::move(response), unread_body);
-    }
-
-    void refuse(Response response, bool unread_body = true) {
+    // An answer of our own, after which the connection closes; a body left unread is drained.
+    void refuse(Response response) {
         keep_alive_ = false;
-        drain_after_write_ = unread_body;
+        drain_after_write_ = true;
         write(std::move(response));
     }
 
@@ -507,7 +438,7 @@ private:
         lowest().expires_after(server_.config_.write_timeout);
         http::async_write(stream_, *message,
                           [self = this->shared_from_this(), message, status](beast::error_code ec, std::size_t) {
-                              self->server_.logger_(self->request_, status);
+                              self->server_.logger_(self->head_.request, status);
                               ++self->served_;
                               if (ec) return self->close();
                               if (!self->keep_alive_ || self->stop_requested_ || self->server_.stopping_) {
@@ -528,7 +459,7 @@ private:
     void write(Response response) {
         // Answered: the body has done its work, and its room goes to the next one.
         if (leased_ > 0) server_.budget_.give_back(std::exchange(leased_, 0));
-        const bool head = request_.method == "HEAD";
+        const bool head = head_.request.method == "HEAD";
         const auto status = static_cast<http::status>(response.status);
         if (response.file) {
             beast::error_code ec;
@@ -601,7 +532,7 @@ private:
     std::uint64_t leased_ = 0;  // the body budget this request holds
     std::chrono::steady_clock::time_point deadline_;
     std::chrono::steady_clock::time_point paused_at_;
-    Request request_;
+    HeadVerdict head_;  // the request being answered
     std::string peer_;
     bool peer_is_proxy_ = false;
     bool refused_ = false;
@@ -616,13 +547,9 @@ private:
 }  // namespace
 
 bool HttpServer::Impl::listen(std::string& error) {
+    head_rules_.header_limit = config_.header_limit;
     for (const auto& text : config_.trusted_proxies) {
-        const auto address = parse_address(text);
-        if (!address) {
-            error = "not an IP address: " + text;
-            return false;
-        }
-        proxies_.push_back(*address);
+        if (!head_rules_.proxies.add(text, error)) return false;
     }
     if (!config_.tls_cert.empty()) {
         tls_.emplace(ssl::context::tls_server);
@@ -677,7 +604,7 @@ void HttpServer::Impl::accept() {
             address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
         }
         const std::string peer = address.to_string();
-        const bool from_proxy = is_trusted_proxy(address);
+        const bool from_proxy = head_rules_.proxies.contains(address);
         std::shared_ptr<SessionBase> evicted;
         const Admission admission = admit(peer, from_proxy, evicted);
         if (evicted) evicted->drop();
@@ -756,25 +683,6 @@ bool HttpServer::Impl::end_waiting(SessionBase* session) {
     if (session->waiting) waiting_.erase(session->waiting_at);
     session->waiting = false;
     return !session->evicted;
-}
-
-std::string HttpServer::Impl::client_address(const std::string& peer, bool peer_is_proxy,
-                                             std::string_view forwarded) const {
-    if (!peer_is_proxy || forwarded.empty()) return peer;
-    // The right-most address that is not one of our proxies is the one a proxy of ours saw.
-    std::size_t end = forwarded.size();
-    while (true) {
-        const auto comma = forwarded.rfind(',', end == 0 ? 0 : end - 1);
-        const std::size_t begin = comma == std::string_view::npos ? 0 : comma + 1;
-        std::string_view item = forwarded.substr(begin, end - begin);
-        while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
-        while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
-        const auto address = parse_address(item);
-        if (!address) return peer;
-        if (!is_trusted_proxy(*address)) return address->to_string();
-        if (comma == std::string_view::npos) return peer;
-        end = comma;
-    }
 }
 
 void HttpServer::Impl::begin_stop() {

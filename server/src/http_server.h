@@ -20,7 +20,7 @@ enum class BodyBurst {
 
 struct HttpConfig {
     std::string bind = "127.0.0.1";
-    int port = 0;
+    int port = 8787;       // 0 picks a free one
     std::string tls_cert;  // both or neither
     std::string tls_key;
     int threads = 4;
@@ -78,8 +78,5 @@ public:
 private:
     std::unique_ptr<Impl> impl_;
 };
-
-// The compact JSON failure every refusal carries.
-std::string error_json(const std::string& message);
 
 }  // namespace quillbay

@@ -4,7 +4,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -63,7 +62,7 @@ int main(int argc, char** argv) {
         std::cerr << "quillbay-server: " << parsed.error << "\n" << quillbay::usage_text();
         return 2;
     }
-    const quillbay::Options& options = *parsed.options;
+    quillbay::Options options = *parsed.options;
     if (options.help) {
         std::cout << quillbay::usage_text();
         return 0;
@@ -89,39 +88,19 @@ int main(int argc, char** argv) {
     try {
         umask(077);
         // Room for every thread that may wait on the database at once.
-        const quillbay::ServiceConfig defaults;
-        store = quillbay::open_store(
-            options.database, data_dir,
-            defaults.work_threads + defaults.read_threads + static_cast<std::size_t>(options.hash_threads) + 1);
+        const quillbay::ServiceConfig& config = options.service;
+        store = quillbay::open_store(options.database, data_dir,
+                                     config.work_threads + config.read_threads + config.hash_threads + 1);
     } catch (const std::exception& e) {
         return fail(e.what());
     }
     quillbay::PackLibrary packs(packs_dir, data_dir / "pack-cache");
 
-    const bool tls = !options.tls_cert.empty();
-    quillbay::ServiceConfig config;
-    config.base = options.base;
-    config.query_routes_only = options.query_routes_only;
-    config.session_ttl_seconds = options.session_ttl_seconds;
-    config.hash_threads = static_cast<std::size_t>(options.hash_threads);
-    config.hash_queue = static_cast<std::size_t>(options.hash_queue);
-    config.signins_per_address_per_minute = options.signin_limit;
-    config.version = QUILLBAY_VERSION;
-    quillbay::Service service(config, *store, packs, std::cerr);
+    const bool tls = !options.http.tls_cert.empty();
+    options.service.version = QUILLBAY_VERSION;
+    quillbay::Service service(options.service, *store, packs, std::cerr);
 
-    quillbay::HttpConfig http;
-    http.bind = options.bind;
-    http.port = options.port;
-    http.tls_cert = options.tls_cert;
-    http.tls_key = options.tls_key;
-    http.threads = static_cast<int>(options.threads);
-    http.read_timeout = std::chrono::milliseconds(options.read_timeout_ms);
-    http.idle_timeout = std::chrono::milliseconds(options.idle_timeout_ms);
-    http.max_connections = static_cast<std::size_t>(options.max_connections);
-    http.max_connections_per_address = static_cast<std::size_t>(options.max_connections_per_address);
-    http.trusted_proxies = options.trusted_proxies;
-    http.body_budget = static_cast<std::uint64_t>(options.body_budget_mib) * 1024 * 1024;
-    http.on_body_burst = [](quillbay::BodyBurst news) {
+    options.http.on_body_burst = [](quillbay::BodyBurst news) {
         switch (news) {
             case quillbay::BodyBurst::Began:
                 quillbay::give_back_as_freed();
@@ -136,7 +115,7 @@ int main(int argc, char** argv) {
         }
     };
     quillbay::HttpServer server(
-        http,
+        options.http,
         [&service](quillbay::Request req, std::function<void(quillbay::Response)> done) {
             service.handle(std::move(req), std::move(done));
         },
@@ -150,8 +129,8 @@ int main(int argc, char** argv) {
     std::cerr << "quillbay-server " << QUILLBAY_VERSION << ": packs from " << packs_dir.string() << ", data in "
               << data_dir.string() << (options.database.empty() ? "" : ", accounts and saves in PostgreSQL")
               << std::endl;
-    std::cout << "listening on " << (tls ? "https://" : "http://") << url_host(options.bind) << ':' << server.port()
-              << options.base << std::endl;
+    std::cout << "listening on " << (tls ? "https://" : "http://") << url_host(options.http.bind) << ':'
+              << server.port() << options.service.base << std::endl;
 
     server.run();
     service.stop();

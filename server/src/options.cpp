@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <charconv>
+#include <functional>
 
 namespace quillbay {
 
@@ -30,30 +31,139 @@ std::optional<std::string> normalise_base(std::string base) {
     return base;
 }
 
-struct NumericOption {
-    const char* name;
-    std::int64_t Options::*field;
-    long long min;
-    long long max;
+// One option: its row in --help and where its value goes.
+struct OptionRow {
+    std::string name;      // "--port"
+    std::string argument;  // what --help calls its value; "" for a flag, which takes none
+    std::string help;      // its text in --help; a line after the first goes under the first
+    std::string needs;     // the refusal of a missing value
+    // Puts the value where it goes; the refusal when it is not one the option takes.
+    std::function<std::optional<std::string>(Options&, const std::string& value)> apply;
 };
 
-std::optional<NumericOption> numeric_option(const std::string& name) {
-    static const NumericOption kOptions[] = {
-        {"--read-timeout-ms", &Options::read_timeout_ms, 50, 3600 * 1000},
-        {"--idle-timeout-ms", &Options::idle_timeout_ms, 50, 3600 * 1000},
-        {"--max-connections", &Options::max_connections, 1, 1000000},
-        {"--max-connections-per-address", &Options::max_connections_per_address, 1, 1000000},
-        {"--threads", &Options::threads, 1, 256},
-        {"--hash-threads", &Options::hash_threads, 1, 256},
-        {"--hash-queue", &Options::hash_queue, 0, 100000},
-        {"--signin-limit", &Options::signin_limit, 1, 1000000},
-        // Request bodies in flight and after.
-        {"--body-budget-mib", &Options::body_budget_mib, 1, 1024 * 1024},
+using Refusal = std::optional<std::string>;
+
+OptionRow flag(std::string name, std::string help, std::function<void(Options&)> set) {
+    return {std::move(name), "", std::move(help), "",
+            [set = std::move(set)](Options& options, const std::string&) -> Refusal {
+                set(options);
+                return std::nullopt;
+            }};
+}
+
+// A whole number from `min` to `max`.
+OptionRow number(std::string name, std::string argument, std::string help, long long min, long long max,
+                 std::function<void(Options&, long long)> set, std::string needs = "") {
+    if (needs.empty()) needs = name + " needs a number from " + std::to_string(min) + " to " + std::to_string(max);
+    return {std::move(name), std::move(argument), std::move(help), needs,
+            [=, set = std::move(set)](Options& options, const std::string& text) -> Refusal {
+                long long value = 0;
+                if (!parse_int(text, min, max, value)) return needs;
+                set(options, value);
+                return std::nullopt;
+            }};
+}
+
+// Any text but the empty one.
+OptionRow text(std::string name, std::string argument, std::string help,
+               std::function<void(Options&, const std::string&)> set, std::string needs = "") {
+    if (needs.empty()) needs = name + " needs a value";
+    return {std::move(name), std::move(argument), std::move(help), needs,
+            [=, set = std::move(set)](Options& options, const std::string& value) -> Refusal {
+                if (value.empty()) return needs;
+                set(options, value);
+                return std::nullopt;
+            }};
+}
+
+const std::vector<OptionRow>& option_table() {
+    using std::chrono::milliseconds;
+    static const std::vector<OptionRow> kRows = {
+        number("--port", "N", "port to listen on (default 8787; 0 picks a free one)", 0, 65535,
+               [](Options& o, long long n) { o.http.port = static_cast<int>(n); }),
+        text("--bind", "ADDR", "address to listen on (default 127.0.0.1)",
+             [](Options& o, const std::string& v) { o.http.bind = v; }),
+        text("--data", "DIR", "database and state (default ./quillbay-data)",
+             [](Options& o, const std::string& v) { o.data_dir = v; }),
+        {"--database", "URI",
+         "keep accounts, sessions and saves in PostgreSQL (postgresql://...)\n"
+         "instead of the SQLite file in the data directory",
+         "--database needs a postgresql:// URI",
+         [](Options& o, const std::string& v) -> Refusal {
+             if (!is_database_uri(v)) return "--database needs a postgresql:// URI";
+             o.database = v;
+             return std::nullopt;
+         }},
+        text("--packs", "DIR", "packs directory, <DIR>/<app>/<pack>/ (default: the sample packs)",
+             [](Options& o, const std::string& v) { o.packs_dir = v; }),
+        text("--tls-cert", "FILE", "serve HTTPS with this certificate (PEM) ...",
+             [](Options& o, const std::string& v) { o.http.tls_cert = v; }),
+        text("--tls-key", "FILE", "... and this private key (PEM)",
+             [](Options& o, const std::string& v) { o.http.tls_key = v; }),
+        {"--base", "PATH", "path prefix of every route (default /quillbay/api/v1)", "--base needs a value",
+         [](Options& o, const std::string& v) -> Refusal {
+             const auto base = normalise_base(v);
+             if (!base) return "--base needs a path such as /quillbay/api/v1";
+             o.service.base = *base;
+             return std::nullopt;
+         }},
+        flag("--query-routes-only", "answer only <base>/index.php?route=...; clean URLs give 404",
+             [](Options& o) { o.service.query_routes_only = true; }),
+        number(
+            "--session-ttl", "SECS", "lifetime of a session (default 2592000, 30 days)", 1, 10LL * 365 * 24 * 3600,
+            [](Options& o, long long n) { o.service.session_ttl_seconds = n; },
+            "--session-ttl needs a number of seconds from 1 to ten years"),
+        text(
+            "--trusted-proxy", "ADDR", "a reverse proxy whose X-Forwarded-For names the client (repeatable)",
+            [](Options& o, const std::string& v) { o.http.trusted_proxies.push_back(v); },
+            "--trusted-proxy needs an address"),
+        number("--read-timeout-ms", "N", "time to send one whole request (default 10000)", 50, 3600 * 1000,
+               [](Options& o, long long n) { o.http.read_timeout = milliseconds(n); }),
+        number("--idle-timeout-ms", "N", "time a kept-alive connection may wait for its next request (default 5000)",
+               50, 3600 * 1000, [](Options& o, long long n) { o.http.idle_timeout = milliseconds(n); }),
+        number("--max-connections", "N", "open connections in all (default 8192) ...", 1, 1000000,
+               [](Options& o, long long n) { o.http.max_connections = static_cast<std::size_t>(n); }),
+        number("--max-connections-per-address", "N", "... and from one address (default 64)", 1, 1000000,
+               [](Options& o, long long n) { o.http.max_connections_per_address = static_cast<std::size_t>(n); }),
+        number("--threads", "N", "threads answering requests (default 4)", 1, 256,
+               [](Options& o, long long n) { o.http.threads = static_cast<int>(n); }),
+        number("--hash-threads", "N", "threads hashing passwords (default 2) ...", 1, 256,
+               [](Options& o, long long n) { o.service.hash_threads = static_cast<std::size_t>(n); }),
+        number("--hash-queue", "N", "... and sign-ins that may wait for one (default 32; more get 503)", 0, 100000,
+               [](Options& o, long long n) { o.service.hash_queue = static_cast<std::size_t>(n); }),
+        number("--signin-limit", "N", "sign-in and registration attempts per address per minute (default 30)", 1,
+               1000000, [](Options& o, long long n) { o.service.signins_per_address_per_minute = n; }),
+        number("--body-budget-mib", "N",
+               "memory that request bodies in flight may hold, at eight times their\n"
+               "size (default 256); beyond it a body waits, then answers 503",
+               1, 1024 * 1024,
+               [](Options& o, long long n) { o.http.body_budget = static_cast<std::uint64_t>(n) * 1024 * 1024; }),
+        flag("--help", "show this text", [](Options& o) { o.help = true; }),
     };
-    for (const auto& option : kOptions) {
-        if (name == option.name) return option;
+    return kRows;
+}
+
+const OptionRow* find_option(const std::string& name) {
+    const std::string wanted = name == "-h" ? "--help" : name;
+    for (const auto& row : option_table()) {
+        if (row.name == wanted) return &row;
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+// "  --port N             port to ...": the text at column 23, or two spaces after a longer name.
+std::string help_row(const OptionRow& row) {
+    constexpr std::size_t kWidth = 21;
+    std::string label = row.argument.empty() ? row.name : row.name + " " + row.argument;
+    label.append(label.size() < kWidth ? kWidth - label.size() : 2, ' ');
+    std::string out;
+    std::size_t at = 0;
+    while (true) {
+        const auto end = row.help.find('\n', at);
+        out += (at == 0 ? "  " + label : std::string(kWidth + 2, ' ')) + row.help.substr(at, end - at) + "\n";
+        if (end == std::string::npos) return out;
+        at = end + 1;
+    }
 }
 
 }  // namespace
@@ -63,30 +173,9 @@ bool is_database_uri(const std::string& text) {
 }
 
 std::string usage_text() {
-    return "usage: quillbay-server [options]\n"
-           "  --port N             port to listen on (default 8787; 0 picks a free one)\n"
-           "  --bind ADDR          address to listen on (default 127.0.0.1)\n"
-           "  --data DIR           database and state (default ./quillbay-data)\n"
-           "  --database URI       keep accounts, sessions and saves in PostgreSQL (postgresql://...)\n"
-           "                       instead of the SQLite file in the data directory\n"
-           "  --packs DIR          packs directory, <DIR>/<app>/<pack>/ (default: the sample packs)\n"
-           "  --tls-cert FILE      serve HTTPS with this certificate (PEM) ...\n"
-           "  --tls-key FILE       ... and this private key (PEM)\n"
-           "  --base PATH          path prefix of every route (default /quillbay/api/v1)\n"
-           "  --query-routes-only  answer only <base>/index.php?route=...; clean URLs give 404\n"
-           "  --session-ttl SECS   lifetime of a session (default 2592000, 30 days)\n"
-           "  --trusted-proxy ADDR a reverse proxy whose X-Forwarded-For names the client (repeatable)\n"
-           "  --read-timeout-ms N  time to send one whole request (default 10000)\n"
-           "  --idle-timeout-ms N  time a kept-alive connection may wait for its next request (default 5000)\n"
-           "  --max-connections N  open connections in all (default 8192) ...\n"
-           "  --max-connections-per-address N  ... and from one address (default 64)\n"
-           "  --threads N          threads answering requests (default 4)\n"
-           "  --hash-threads N     threads hashing passwords (default 2) ...\n"
-           "  --hash-queue N       ... and sign-ins that may wait for one (default 32; more get 503)\n"
-           "  --signin-limit N     sign-in and registration attempts per address per minute (default 30)\n"
-           "  --body-budget-mib N  memory that request bodies in flight may hold, at eight times their\n"
-           "                       size (default 256); beyond it a body waits, then answers 503\n"
-           "  --help               show this text\n"
+    std::string text = "usage: quillbay-server [options]\n";
+    for (const auto& row : option_table()) text += help_row(row);
+    return text +
            "\n"
            "usage: quillbay-server saves list --email ADDR [--app SLUG] [--data DIR | --database URI]\n"
            "       quillbay-server saves restore --email ADDR --version N [--app SLUG] [--data DIR | --database URI]\n"
@@ -103,66 +192,21 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             inline_value = name.substr(eq + 1);
             name = name.substr(0, eq);
         }
-        auto flag = [&] { return !inline_value; };
-        auto value = [&](std::string& out) -> bool {
-            if (inline_value) {
-                out = *inline_value;
-                return true;
-            }
-            if (i + 1 >= args.size()) return false;
-            out = args[++i];
-            return true;
-        };
-
-        std::string text;
-        if (name == "--help" || name == "-h") {
-            if (!flag()) return failure(name + " takes no value");
-            options.help = true;
-        } else if (name == "--query-routes-only") {
-            if (!flag()) return failure(name + " takes no value");
-            options.query_routes_only = true;
-        } else if (name == "--port") {
-            long long port = 0;
-            if (!value(text) || !parse_int(text, 0, 65535, port))
-                return failure("--port needs a number from 0 to 65535");
-            options.port = static_cast<int>(port);
-        } else if (name == "--session-ttl") {
-            long long ttl = 0;
-            if (!value(text) || !parse_int(text, 1, 10LL * 365 * 24 * 3600, ttl)) {
-                return failure("--session-ttl needs a number of seconds from 1 to ten years");
-            }
-            options.session_ttl_seconds = ttl;
-        } else if (const auto numeric = numeric_option(name)) {
-            long long number = 0;
-            if (!value(text) || !parse_int(text, numeric->min, numeric->max, number)) {
-                return failure(name + " needs a number from " + std::to_string(numeric->min) + " to " +
-                               std::to_string(numeric->max));
-            }
-            options.*(numeric->field) = number;
-        } else if (name == "--trusted-proxy") {
-            if (!value(text) || text.empty()) return failure(name + " needs an address");
-            options.trusted_proxies.push_back(text);
-        } else if (name == "--database") {
-            if (!value(text) || !is_database_uri(text)) return failure("--database needs a postgresql:// URI");
-            options.database = text;
-        } else if (name == "--bind" || name == "--data" || name == "--packs" || name == "--tls-cert" ||
-                   name == "--tls-key" || name == "--base") {
-            if (!value(text) || (text.empty() && name != "--base")) return failure(name + " needs a value");
-            if (name == "--bind") options.bind = text;
-            if (name == "--data") options.data_dir = text;
-            if (name == "--packs") options.packs_dir = text;
-            if (name == "--tls-cert") options.tls_cert = text;
-            if (name == "--tls-key") options.tls_key = text;
-            if (name == "--base") {
-                const auto base = normalise_base(text);
-                if (!base) return failure("--base needs a path such as /quillbay/api/v1");
-                options.base = *base;
-            }
+        const OptionRow* row = find_option(name);
+        if (!row) return failure("unknown option: " + args[i]);
+        std::string value;
+        if (row->argument.empty()) {
+            if (inline_value) return failure(name + " takes no value");
+        } else if (inline_value) {
+            value = *inline_value;
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
         } else {
-            return failure("unknown option: " + args[i]);
+            return failure(row->needs);
         }
+        if (auto refusal = row->apply(options, value)) return failure(std::move(*refusal));
     }
-    if (options.tls_cert.empty() != options.tls_key.empty()) {
+    if (options.http.tls_cert.empty() != options.http.tls_key.empty()) {
         return failure("--tls-cert and --tls-key go together");
     }
     return ParsedOptions{options, ""};

@@ -1,9 +1,12 @@
-// Unit tests for the service's text rules, options, pack library and heap policy.
+// Unit tests for the service's text rules, request heads, options, pack library and heap policy.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "http_types.h"
 #include "options.h"
 #include "packs.h"
+#include "request_head.h"
 #include "service.h"
 #include "test_support.h"
 #include "text_util.h"
@@ -136,6 +140,265 @@ TEST(Query, DecodesLikeAFormAndKeepsTheFirstValue) {
     EXPECT_EQ(percent_decode("/a+b%20c", false), "/a+b c");
     req.headers = {{"content-TYPE", "application/json"}};
     EXPECT_EQ(req.header("Content-Type"), "application/json");
+}
+
+// ---- Request heads -----------------------------------------------------------
+
+constexpr const char* kHealth = "/quillbay/api/v1/health";
+
+std::string head_bytes(const std::string& line, const std::string& headers, const std::string& body = "") {
+    return line + "\r\nHost: 127.0.0.1\r\n" + headers + "\r\n" + body;
+}
+
+HeadRules rules_trusting(std::vector<std::string> proxies, std::size_t header_limit = 16 * 1024) {
+    HeadRules rules;
+    rules.header_limit = header_limit;
+    for (const auto& proxy : proxies) {
+        std::string error;
+        EXPECT_TRUE(rules.proxies.add(proxy, error)) << error;
+    }
+    return rules;
+}
+
+std::string refusal_text(const std::optional<Response>& refusal) {
+    if (!refusal) return "";
+    return std::to_string(refusal->status) + " " + refusal->body;
+}
+
+TEST(RequestHead, RefusalsAndWhatFollowComeFromTheHeadAlone) {
+    const std::string length_2 = "Content-Length: 2\r\nContent-Type: application/json\r\n";
+    struct Case {
+        const char* why;
+        std::string bytes;
+        bool busy;
+        std::size_t header_limit;
+        bool read;            // false: no verdict, the connection waits or has no one to answer
+        std::string refusal;  // status and body, "" for none
+        bool body_follows;
+        std::optional<std::uint64_t> length;
+        bool arrived;
+        bool expects_continue;
+    };
+    const std::string bad = R"(400 {"error":"Bad request.","ok":false})";
+    const std::string busy = R"(503 {"error":"The server is busy. Try again.","ok":false})";
+    const std::string headers_too_large = R"(431 {"error":"Request headers too large.","ok":false})";
+    const std::size_t big = 16 * 1024;
+    const std::vector<Case> cases = {
+        {"a plain GET", head_bytes(std::string("GET ") + kHealth + " HTTP/1.1", ""), false, big, true, "", false,
+         std::nullopt, false, false},
+        {"HTTP/1.0", head_bytes(std::string("GET ") + kHealth + " HTTP/1.0", ""), false, big, true, "", false,
+         std::nullopt, false, false},
+        {"HTTP/2.0", head_bytes(std::string("GET ") + kHealth + " HTTP/2.0", ""), false, big, true, bad, false,
+         std::nullopt, false, false},
+        {"HTTP/0.9", head_bytes(std::string("GET ") + kHealth + " HTTP/0.9", ""), false, big, true, bad, false,
+         std::nullopt, false, false},
+        {"a body that came whole", head_bytes("POST /x HTTP/1.1", length_2, "{}"), false, big, true, "", true, 2, true,
+         false},
+        {"a body yet to come", head_bytes("POST /x HTTP/1.1", length_2, "{"), false, big, true, "", true, 2, false,
+         false},
+        {"an empty body", head_bytes("POST /x HTTP/1.1", "Content-Length: 0\r\n"), false, big, true, "", false, 0, true,
+         false},
+        {"a chunked body", head_bytes("POST /x HTTP/1.1", "Transfer-Encoding: chunked\r\n", "2\r\n{}\r\n0\r\n\r\n"),
+         false, big, true, "", true, std::nullopt, false, false},
+        {"waiting to be told to go on", head_bytes("POST /x HTTP/1.1", "Expect: 100-Continue\r\nContent-Length: 2\r\n"),
+         false, big, true, "", true, 2, false, true},
+        {"two lengths", head_bytes("POST /x HTTP/1.1", length_2 + "Content-Length: 2\r\n", "{}"), false, big, true, bad,
+         true, 2, true, false},
+        {"a listed length", head_bytes("POST /x HTTP/1.1", "Content-Length: 2, 2\r\n", "{}"), false, big, true, bad,
+         true, 2, true, false},
+        {"a length and chunked", head_bytes("POST /x HTTP/1.1", length_2 + "Transfer-Encoding: chunked\r\n"), false,
+         big, true, bad, false, std::nullopt, false, false},
+        {"over a connection cap", head_bytes(std::string("GET ") + kHealth + " HTTP/1.1", ""), true, big, true, busy,
+         false, std::nullopt, false, false},
+        {"over a cap, whatever else is wrong", head_bytes("POST /x HTTP/1.1", length_2 + "Content-Length: 2\r\n"), true,
+         big, true, busy, true, 2, false, false},
+        {"not HTTP", "GARBAGE\r\n\r\n", false, big, true, bad, false, std::nullopt, false, false},
+        {"a header line without a colon", head_bytes("GET /x HTTP/1.1", "Bad Header Line\r\n"), false, big, true, bad,
+         false, std::nullopt, false, false},
+        {"headers past the limit", head_bytes("GET /x HTTP/1.1", "X-Long: " + std::string(200, 'z') + "\r\n"), false,
+         128, true, headers_too_large, false, std::nullopt, false, false},
+        {"a target past the limit", head_bytes("GET /x?" + std::string(200, 'q') + " HTTP/1.1", ""), false, 128, true,
+         headers_too_large, false, std::nullopt, false, false},
+        {"just inside the limit", head_bytes("GET /x HTTP/1.1", "X-Long: " + std::string(60, 'z') + "\r\n"), false, 128,
+         true, "", false, std::nullopt, false, false},
+        {"a head cut short", "GET /x HTTP/1.1\r\nHost: a\r\n", false, big, false, "", false, std::nullopt, false,
+         false},
+        {"nothing at all", "", false, big, false, "", false, std::nullopt, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const HeadRules rules = rules_trusting({}, c.header_limit);
+        RequestParser parser;
+        std::size_t used = 0;
+        const auto head = read_head(c.bytes, parser, rules, HeadSource{"192.0.2.7", false, c.busy}, used);
+        ASSERT_EQ(head.has_value(), c.read);
+        if (!head) continue;
+        EXPECT_EQ(refusal_text(head->refusal), c.refusal);
+        if (head->refusal && head->refusal->status == 503) {
+            EXPECT_EQ(head->refusal->headers, (std::vector<std::pair<std::string, std::string>>{{"Retry-After", "1"}}));
+        }
+        EXPECT_EQ(head->request.peer, "192.0.2.7");
+        if (!parser.is_header_done()) continue;  // refused by the parser: nothing more was read
+        EXPECT_EQ(head->body_follows, c.body_follows);
+        EXPECT_EQ(head->length, c.length);
+        EXPECT_EQ(body_arrived(*head, c.bytes.size() - used), c.arrived);
+        EXPECT_EQ(head->expects_continue, c.expects_continue);
+    }
+}
+
+TEST(RequestHead, TheRequestIsTakenApartAsTheRoutesSeeIt) {
+    const HeadRules rules = rules_trusting({});
+    RequestParser parser;
+    std::size_t used = 0;
+    const auto head = read_head(head_bytes("GET /quillbay/api/v1/index.php?route=%2Fsave&app_slug=noo%6Bery HTTP/1.1",
+                                           "authorization: Bearer abc\r\nX-Twice: 1\r\nX-Twice: 2\r\n"),
+                                parser, rules, HeadSource{"192.0.2.7"}, used);
+    ASSERT_TRUE(head && !head->refusal);
+    EXPECT_EQ(head->request.method, "GET");
+    EXPECT_EQ(head->request.target, "/quillbay/api/v1/index.php?route=%2Fsave&app_slug=noo%6Bery");
+    EXPECT_EQ(head->request.path, "/quillbay/api/v1/index.php");
+    EXPECT_EQ(head->request.param("route"), "/save");
+    EXPECT_EQ(head->request.param("app_slug"), "nookery");
+    EXPECT_EQ(head->request.header("Authorization"), "Bearer abc");
+    const std::vector<std::pair<std::string, std::string>> headers = {
+        {"Host", "127.0.0.1"}, {"authorization", "Bearer abc"}, {"X-Twice", "1"}, {"X-Twice", "2"}};
+    EXPECT_EQ(head->request.headers, headers) << "in order, as sent";
+}
+
+TEST(RequestHead, TheClientBehindATrustedProxyIsTheRightMostAddressNotOurs) {
+    struct Case {
+        const char* forwarded;
+        bool from_proxy;
+        const char* client;
+    };
+    const std::vector<Case> cases = {
+        {"10.0.0.1", true, "10.0.0.1"},
+        {"203.0.113.9, 10.0.0.1", true, "10.0.0.1"},
+        {"10.0.0.3, 127.0.0.1", true, "10.0.0.3"},
+        {" 10.0.0.4 ,\t127.0.0.1 ", true, "10.0.0.4"},
+        {"::ffff:10.0.0.5", true, "10.0.0.5"},
+        {"2001:db8::1, ::1", true, "2001:db8::1"},
+        {"127.0.0.1", true, "127.0.0.1"},  // only our own: the proxy's connection is the client
+        {"", true, "127.0.0.1"},
+        {"unknown", true, "127.0.0.1"},
+        {"10.0.0.1, unknown", true, "127.0.0.1"},
+        {",127.0.0.1", true, "127.0.0.1"},
+        {", , 127.0.0.1", true, "127.0.0.1"},
+        {"127.0.0.1,", true, "127.0.0.1"},
+        {",", true, "127.0.0.1"},
+        {"10.0.0.1", false, "127.0.0.1"},  // anyone else's X-Forwarded-For says nothing
+    };
+    const HeadRules rules = rules_trusting({"127.0.0.1", "::1"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("[") + c.forwarded + "]" + (c.from_proxy ? " from the proxy" : ""));
+        RequestParser parser;
+        std::size_t used = 0;
+        const auto head =
+            read_head(head_bytes("GET /x HTTP/1.1", std::string("X-Forwarded-For: ") + c.forwarded + "\r\n"), parser,
+                      rules, HeadSource{"127.0.0.1", c.from_proxy}, used);
+        ASSERT_TRUE(head && !head->refusal);
+        EXPECT_EQ(head->request.peer, c.client);
+    }
+    std::string error;
+    EXPECT_FALSE(TrustedProxies().add("proxy.example", error));
+    EXPECT_EQ(error, "not an IP address: proxy.example");
+}
+
+TEST(RequestHead, ReadingErrorsAreAnsweredOnlyWhenSomeoneIsThereToHear) {
+    namespace http = boost::beast::http;
+    const std::vector<std::pair<boost::beast::error_code, int>> cases = {
+        {http::error::header_limit, 431},
+        {http::error::buffer_overflow, 431},
+        {boost::asio::error::no_buffer_space, 431},
+        {http::error::body_limit, 413},
+        {http::error::bad_chunk, 400},
+        {http::error::bad_version, 400},
+        {http::error::end_of_stream, 0},
+        {http::error::partial_message, 0},
+        {boost::beast::error::timeout, 0},
+        {boost::asio::error::connection_reset, 0},
+        {boost::asio::error::eof, 0},
+    };
+    for (const auto& [ec, status] : cases) {
+        SCOPED_TRACE(ec.message());
+        const auto refusal = read_refusal(ec);
+        EXPECT_EQ(refusal ? refusal->status : 0, status);
+    }
+    EXPECT_EQ(refusal_text(read_refusal(http::error::body_limit)), R"(413 {"error":"Request too large.","ok":false})");
+}
+
+TEST(RequestHead, ABodyIsHeldToItsRoutesLimitAndCountedAtItsWeight) {
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    struct Case {
+        const char* why;
+        std::optional<std::uint64_t> length;
+        std::uint64_t limit;
+        std::uint64_t weight;
+        int route_refusal;  // 0: the route takes it
+        int status;         // 0: the body may come
+        std::uint64_t cost;
+    };
+    const std::vector<Case> cases = {
+        {"within the limit", 1000, 16384, 8, 0, 0, 8000},
+        {"at the limit", 16384, 16384, 8, 0, 0, 131072},
+        {"one past it", 16385, 16384, 8, 0, 413, 0},
+        {"chunked: counted at the limit", std::nullopt, 16384, 8, 0, 0, 131072},
+        {"a weight of nothing counts once", 1000, 16384, 0, 0, 0, 1000},
+        {"a cost past counting", kMax / 2, kMax, 8, 0, 0, kMax},
+        {"the route's refusal comes first", 20000, 16384, 8, 401, 401, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        HeadVerdict head;
+        head.length = c.length;
+        BodyVerdict verdict;
+        verdict.limit = c.limit;
+        verdict.weight = c.weight;
+        if (c.route_refusal) verdict.refusal.emplace().status = c.route_refusal;
+        const BodyPlan plan = plan_body(head, verdict);
+        EXPECT_EQ(plan.refusal ? plan.refusal->status : 0, c.status);
+        EXPECT_EQ(plan.limit, c.limit);
+        if (!plan.refusal) {
+            EXPECT_EQ(plan.cost, c.cost);
+        }
+    }
+}
+
+TEST(RequestHead, WhetherTheConnectionStaysOpenIsReadFromTheWholeMessage) {
+    const std::string chunked = "Transfer-Encoding: chunked\r\n";
+    struct Case {
+        const char* why;
+        std::string bytes;
+        bool keep_alive;
+    };
+    const std::vector<Case> cases = {
+        {"HTTP/1.1", head_bytes("GET /x HTTP/1.1", ""), true},
+        {"HTTP/1.1, closing", head_bytes("GET /x HTTP/1.1", "Connection: close\r\n"), false},
+        {"HTTP/1.0", head_bytes("GET /x HTTP/1.0", ""), false},
+        {"HTTP/1.0, kept", head_bytes("GET /x HTTP/1.0", "Connection: keep-alive\r\n"), true},
+        {"a chunked body", head_bytes("POST /x HTTP/1.1", chunked, "2\r\n{}\r\n0\r\n\r\n"), true},
+        {"a trailer that closes", head_bytes("POST /x HTTP/1.1", chunked, "2\r\n{}\r\n0\r\nConnection: close\r\n\r\n"),
+         false},
+    };
+    const HeadRules rules = rules_trusting({});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        RequestParser parser;
+        std::size_t used = 0;
+        const auto head = read_head(c.bytes, parser, rules, HeadSource{"192.0.2.7"}, used);
+        ASSERT_TRUE(head && !head->refusal);
+        parser.eager(true);
+        while (!parser.is_done()) {
+            ASSERT_LT(used, c.bytes.size()) << "the body ended early";
+            boost::beast::error_code ec;
+            used += parser.put(boost::asio::buffer(c.bytes.data() + used, c.bytes.size() - used), ec);
+            ASSERT_FALSE(ec) << ec.message();
+        }
+        const WholeRequest whole = take_body(parser, head->request);
+        EXPECT_EQ(whole.keep_alive, c.keep_alive);
+        EXPECT_EQ(whole.request.body, head->body_follows ? "{}" : "");
+        EXPECT_EQ(whole.request.path, "/x");
+    }
 }
 
 TEST(CleanPackId, UnsafeIdsAreRecognised) {
@@ -293,28 +556,28 @@ TEST(LogSafePath, HidesTokenLikeRunsAndControlCharacters) {
 TEST(Options, DefaultsAndForms) {
     const auto defaults = parse_options({});
     ASSERT_TRUE(defaults.options);
-    EXPECT_EQ(defaults.options->port, 8787);
-    EXPECT_EQ(defaults.options->bind, "127.0.0.1");
+    EXPECT_EQ(defaults.options->http.port, 8787);
+    EXPECT_EQ(defaults.options->http.bind, "127.0.0.1");
     EXPECT_EQ(defaults.options->data_dir, "./quillbay-data");
-    EXPECT_EQ(defaults.options->base, "/quillbay/api/v1");
+    EXPECT_EQ(defaults.options->service.base, "/quillbay/api/v1");
     EXPECT_TRUE(defaults.options->packs_dir.empty());
-    EXPECT_FALSE(defaults.options->query_routes_only);
+    EXPECT_FALSE(defaults.options->service.query_routes_only);
 
     const auto set = parse_options({"--port=9000", "--bind", "::1", "--base", "/x/y/", "--query-routes-only",
                                     "--tls-cert", "c.pem", "--tls-key=k.pem", "--packs", "p", "--data", "d"});
     ASSERT_TRUE(set.options) << set.error;
-    EXPECT_EQ(set.options->port, 9000);
-    EXPECT_EQ(set.options->bind, "::1");
-    EXPECT_EQ(set.options->base, "/x/y");
-    EXPECT_TRUE(set.options->query_routes_only);
-    EXPECT_EQ(set.options->tls_cert, "c.pem");
-    EXPECT_EQ(set.options->tls_key, "k.pem");
+    EXPECT_EQ(set.options->http.port, 9000);
+    EXPECT_EQ(set.options->http.bind, "::1");
+    EXPECT_EQ(set.options->service.base, "/x/y");
+    EXPECT_TRUE(set.options->service.query_routes_only);
+    EXPECT_EQ(set.options->http.tls_cert, "c.pem");
+    EXPECT_EQ(set.options->http.tls_key, "k.pem");
     EXPECT_EQ(set.options->packs_dir, "p");
     EXPECT_EQ(set.options->data_dir, "d");
 
     const auto root = parse_options({"--base", "/"});
     ASSERT_TRUE(root.options);
-    EXPECT_EQ(root.options->base, "");
+    EXPECT_EQ(root.options->service.base, "");
 
     for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{{"--base", "/a b"},
                                                                                      {"--base", "/a//b"},
@@ -325,6 +588,136 @@ TEST(Options, DefaultsAndForms) {
                                                                                      {"extra"}}) {
         EXPECT_FALSE(parse_options(bad).options) << bad[0] << " " << (bad.size() > 1 ? bad[1] : "");
     }
+}
+
+// Each option's value lands in the field of the config that uses it, in that field's unit.
+TEST(Options, EachValueReachesItsConfig) {
+    using std::chrono::milliseconds;
+    struct Case {
+        std::vector<std::string> args;
+        std::function<bool(const Options&)> holds;
+    };
+    const std::vector<Case> cases = {
+        {{"--port", "0"}, [](const Options& o) { return o.http.port == 0; }},
+        {{"--bind=10.1.2.3"}, [](const Options& o) { return o.http.bind == "10.1.2.3"; }},
+        {{"--data", "/srv/q"}, [](const Options& o) { return o.data_dir == "/srv/q"; }},
+        {{"--database", "postgres://q@db/q"}, [](const Options& o) { return o.database == "postgres://q@db/q"; }},
+        {{"--packs", "packs"}, [](const Options& o) { return o.packs_dir == "packs"; }},
+        {{"--tls-cert", "c", "--tls-key", "k"},
+         [](const Options& o) { return o.http.tls_cert == "c" && o.http.tls_key == "k"; }},
+        {{"--base", "/api/"}, [](const Options& o) { return o.service.base == "/api"; }},
+        {{"--query-routes-only"}, [](const Options& o) { return o.service.query_routes_only; }},
+        {{"--session-ttl", "60"}, [](const Options& o) { return o.service.session_ttl_seconds == 60; }},
+        {{"--trusted-proxy", "10.0.0.1", "--trusted-proxy=::1"},
+         [](const Options& o) {
+             return o.http.trusted_proxies == std::vector<std::string>{"10.0.0.1", "::1"};
+         }},
+        {{"--read-timeout-ms", "75"}, [](const Options& o) { return o.http.read_timeout == milliseconds(75); }},
+        {{"--idle-timeout-ms", "76"}, [](const Options& o) { return o.http.idle_timeout == milliseconds(76); }},
+        {{"--max-connections", "77"}, [](const Options& o) { return o.http.max_connections == 77; }},
+        {{"--max-connections-per-address", "78"},
+         [](const Options& o) { return o.http.max_connections_per_address == 78; }},
+        {{"--threads", "9"}, [](const Options& o) { return o.http.threads == 9; }},
+        {{"--hash-threads", "3"}, [](const Options& o) { return o.service.hash_threads == 3; }},
+        {{"--hash-queue", "0"}, [](const Options& o) { return o.service.hash_queue == 0; }},
+        {{"--signin-limit", "5"}, [](const Options& o) { return o.service.signins_per_address_per_minute == 5; }},
+        {{"--body-budget-mib", "3"}, [](const Options& o) { return o.http.body_budget == 3ULL * 1024 * 1024; }},
+        {{"--help"}, [](const Options& o) { return o.help; }},
+        {{"-h"}, [](const Options& o) { return o.help; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const auto parsed = parse_options(c.args);
+        ASSERT_TRUE(parsed.options) << parsed.error;
+        EXPECT_TRUE(c.holds(*parsed.options));
+        EXPECT_FALSE(c.holds(*parse_options({}).options)) << "the default already holds: the case shows nothing";
+    }
+}
+
+// The texts a wrong command line is told, each naming the option and what it takes.
+TEST(Options, RefusalsSayWhatTheOptionNeeds) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--bogus"}, "unknown option: --bogus"},
+        {{"--bogus=1"}, "unknown option: --bogus=1"},
+        {{"extra"}, "unknown option: extra"},
+        {{"-h=1"}, "unknown option: -h=1"},
+        {{"--Port", "1"}, "unknown option: --Port"},
+        {{"--help=1"}, "--help takes no value"},
+        {{"--query-routes-only="}, "--query-routes-only takes no value"},
+        {{"--port"}, "--port needs a number from 0 to 65535"},
+        {{"--port", "70000"}, "--port needs a number from 0 to 65535"},
+        {{"--port", "0x10"}, "--port needs a number from 0 to 65535"},
+        {{"--port", "+1"}, "--port needs a number from 0 to 65535"},
+        {{"--bind"}, "--bind needs a value"},
+        {{"--data="}, "--data needs a value"},
+        {{"--packs", ""}, "--packs needs a value"},
+        {{"--tls-cert"}, "--tls-cert needs a value"},
+        {{"--tls-key="}, "--tls-key needs a value"},
+        {{"--tls-cert", "c"}, "--tls-cert and --tls-key go together"},
+        {{"--tls-key", "k"}, "--tls-cert and --tls-key go together"},
+        {{"--base"}, "--base needs a value"},
+        {{"--base", "no-slash"}, "--base needs a path such as /quillbay/api/v1"},
+        {{"--database"}, "--database needs a postgresql:// URI"},
+        {{"--database=mysql://x"}, "--database needs a postgresql:// URI"},
+        {{"--session-ttl", "0"}, "--session-ttl needs a number of seconds from 1 to ten years"},
+        {{"--session-ttl", "315360001"}, "--session-ttl needs a number of seconds from 1 to ten years"},
+        {{"--trusted-proxy"}, "--trusted-proxy needs an address"},
+        {{"--trusted-proxy="}, "--trusted-proxy needs an address"},
+        {{"--read-timeout-ms", "49"}, "--read-timeout-ms needs a number from 50 to 3600000"},
+        {{"--idle-timeout-ms", "3600001"}, "--idle-timeout-ms needs a number from 50 to 3600000"},
+        {{"--max-connections", "0"}, "--max-connections needs a number from 1 to 1000000"},
+        {{"--max-connections-per-address", "1000001"},
+         "--max-connections-per-address needs a number from 1 to 1000000"},
+        {{"--threads", "257"}, "--threads needs a number from 1 to 256"},
+        {{"--hash-threads", "0"}, "--hash-threads needs a number from 1 to 256"},
+        {{"--hash-queue", "-1"}, "--hash-queue needs a number from 0 to 100000"},
+        {{"--signin-limit", "1.5"}, "--signin-limit needs a number from 1 to 1000000"},
+        {{"--body-budget-mib", "1048577"}, "--body-budget-mib needs a number from 1 to 1048576"},
+        {{"--port", "1", "--bogus"}, "unknown option: --bogus"},
+        {{"--bogus", "--port", "x"}, "unknown option: --bogus"},
+        {{"--help", "--threads", "0"}, "--threads needs a number from 1 to 256"},
+    };
+    for (const auto& [args, error] : cases) {
+        std::string line;
+        for (const auto& arg : args) line += "[" + arg + "]";
+        const auto parsed = parse_options(args);
+        EXPECT_FALSE(parsed.options) << line;
+        EXPECT_EQ(parsed.error, error) << line;
+    }
+}
+
+// --help as the manual page and the packaged options file list it.
+TEST(Options, HelpListsEveryOptionInItsPlace) {
+    EXPECT_EQ(usage_text(),
+              "usage: quillbay-server [options]\n"
+              "  --port N             port to listen on (default 8787; 0 picks a free one)\n"
+              "  --bind ADDR          address to listen on (default 127.0.0.1)\n"
+              "  --data DIR           database and state (default ./quillbay-data)\n"
+              "  --database URI       keep accounts, sessions and saves in PostgreSQL (postgresql://...)\n"
+              "                       instead of the SQLite file in the data directory\n"
+              "  --packs DIR          packs directory, <DIR>/<app>/<pack>/ (default: the sample packs)\n"
+              "  --tls-cert FILE      serve HTTPS with this certificate (PEM) ...\n"
+              "  --tls-key FILE       ... and this private key (PEM)\n"
+              "  --base PATH          path prefix of every route (default /quillbay/api/v1)\n"
+              "  --query-routes-only  answer only <base>/index.php?route=...; clean URLs give 404\n"
+              "  --session-ttl SECS   lifetime of a session (default 2592000, 30 days)\n"
+              "  --trusted-proxy ADDR a reverse proxy whose X-Forwarded-For names the client (repeatable)\n"
+              "  --read-timeout-ms N  time to send one whole request (default 10000)\n"
+              "  --idle-timeout-ms N  time a kept-alive connection may wait for its next request (default 5000)\n"
+              "  --max-connections N  open connections in all (default 8192) ...\n"
+              "  --max-connections-per-address N  ... and from one address (default 64)\n"
+              "  --threads N          threads answering requests (default 4)\n"
+              "  --hash-threads N     threads hashing passwords (default 2) ...\n"
+              "  --hash-queue N       ... and sign-ins that may wait for one (default 32; more get 503)\n"
+              "  --signin-limit N     sign-in and registration attempts per address per minute (default 30)\n"
+              "  --body-budget-mib N  memory that request bodies in flight may hold, at eight times their\n"
+              "                       size (default 256); beyond it a body waits, then answers 503\n"
+              "  --help               show this text\n"
+              "\n"
+              "usage: quillbay-server saves list --email ADDR [--app SLUG] [--data DIR | --database URI]\n"
+              "       quillbay-server saves restore --email ADDR --version N [--app SLUG] [--data DIR | --database "
+              "URI]\n"
+              "  the last saves kept of an account and game, and one of them made the latest again\n");
 }
 
 class PackLibraryTest : public ::testing::Test {
