@@ -44,14 +44,14 @@ test: build
 # measured in the same run), then the real-window rows in an Xvfb window of their own
 # (bench/window/run.sh; skipped without Xvfb or on fewer than 4 cores). BENCH_FILTER picks
 # benchmarks, e.g. make bench BENCH_FILTER=Tap; BENCH_WINDOW_ROWS picks real-window rows by name
-# (tap next coldstart memory gallery idle), BENCH_WINDOW_ROWS=none runs none.
+# (tap next coldstart memory gallery idle); either set to none skips that kind.
 BENCH_FILTER ?= .
 BENCH_WINDOW_ROWS ?= .
 .PHONY: bench
 bench: deps
 	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DNOOKERY_BUILD_BENCH=ON >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target nookery_bench nookery
-	@QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bench/nookery_bench --benchmark_filter='$(BENCH_FILTER)'
+	@[ "$(BENCH_FILTER)" = none ] || QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bench/nookery_bench --benchmark_filter='$(BENCH_FILTER)'
 	@[ "$(BENCH_WINDOW_ROWS)" = none ] || bash bench/window/run.sh $(BUILD_DIR) '$(BENCH_WINDOW_ROWS)'
 
 # The service under load on loopback only (127.x.y.z), bounded in time and count; prints its table.

@@ -34,7 +34,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(NOOKERY_VERSION));
     // Docks and task bars match the window to the menu entry by this name.
     QGuiApplication::setDesktopFileName(nookery::APP_ID);
-    QApplication::setWindowIcon(nookery::app_icon(QCoreApplication::applicationDirPath()));
+    // Read just before a window shows rather than here, where its PNG files would wait for the
+    // image plugins that the preload is loading; they are ready by the time the screen is built.
+    const auto set_window_icon = [] {
+        QApplication::setWindowIcon(nookery::app_icon(QCoreApplication::applicationDirPath()));
+    };
     nookery::apply_game_style(app);
 
     nookery::MainSettings settings;
@@ -46,6 +50,7 @@ int main(int argc, char** argv) {
     if (lock.state() == nookery::InstanceLock::State::HeldElsewhere) {
         // The running copy comes to the front; one that does not answer is hung or older than this.
         if (nookery::ask_running_copy_to_raise(settings.dirs.data_dir, startup_token)) return 0;
+        set_window_icon();
         QMessageBox refusal(QMessageBox::Information, nookery::QB_APP_LABEL, nookery::ALREADY_RUNNING_TEXT,
                             QMessageBox::Ok);
         refusal.setTextFormat(Qt::PlainText);
@@ -78,6 +83,7 @@ int main(int argc, char** argv) {
     nookery::restore_window(view, window_state, nookery::GameView::LEGIBLE_MINIMUM);
     nookery::KeyFilter keys(game, &view);
     view.on_close = [&view, &window_state] { nookery::remember_window(view, window_state); };
+    set_window_icon();
     view.show();
     if (raise_listener)
         raise_listener->on_raise = [&view](const nookery::StartupToken& token) { nookery::raise_window(&view, token); };

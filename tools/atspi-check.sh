@@ -7,9 +7,9 @@
 #   tools/atspi-check.sh [OUTDIR]
 #
 # GAME (or BUILD_DIR) names the binary; ATSPI_CHECK_WAIT bounds each wait (60 s);
-# ATSPI_CHECK_VERBOSE=1 lists every text spoken. The game's log goes to OUTDIR/game.log when a
-# check fails. Exits 77 when Xvfb, xdotool, dbus-run-session, the AT-SPI bus or python3-pyatspi is
-# missing. Fresh data, settings and state folders: your own are never touched.
+# ATSPI_CHECK_VERBOSE=1 lists the tree of level 1 and every text spoken. The game's log goes to
+# OUTDIR/game.log when a check fails. Exits 77 when Xvfb, xdotool, dbus-run-session, the AT-SPI bus
+# or python3-pyatspi is missing. Fresh data, settings and state folders: your own are never touched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}

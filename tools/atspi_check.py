@@ -198,6 +198,11 @@ def main():
     for name in ("Hint (1)", "Hold (4)", "Rearrange (1)", "Undo (1)", "Prev", "Restart", "Next", "Packs",
                  "Gallery", "Account"):
         check(actions(find_one(window, pyatspi.ROLE_PUSH_BUTTON, re.escape(name)))[0] == "Press", f"{name} presses")
+    if os.environ.get("ATSPI_CHECK_VERBOSE"):
+        # What a reader lists of the level just started: role and name, showing nodes only.
+        for node, depth in walk(window):
+            if showing(node) and (node.name or node.childCount):
+                print(f"atspi-check: tree: {'  ' * depth}{node.getRoleName()} {node.name!r}")
     for hidden in ("View Image", "Save Image", "Next Level", "Close"):
         for button in find_all(window, pyatspi.ROLE_PUSH_BUTTON, re.escape(hidden), only_showing=False):
             check(not showing(button), f"{hidden} of a hidden panel is not showing")
