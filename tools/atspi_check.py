@@ -77,17 +77,33 @@ def walk(node, depth=0):
             yield from walk(child, depth + 1)
 
 
+def read_steadily(read):
+    """read(), once it gets through the tree while no node in it goes away: a rebuilt shelf or a
+    message's deleted object ends its accessible mid-read, which only means reading again."""
+    end = time.monotonic() + WAIT
+    while True:
+        try:
+            return read()
+        except GLib.GError as error:
+            if time.monotonic() >= end:
+                fail(f"the tree kept changing while it was read: {error}")
+            pump(0.05)
+
+
 def find_all(root, role=None, name=None, only_showing=True):
-    found = []
-    for node, _ in walk(root):
-        if role is not None and node.getRole() != role:
-            continue
-        if name is not None and not re.fullmatch(name, node.name or ""):
-            continue
-        if only_showing and not showing(node):
-            continue
-        found.append(node)
-    return found
+    def read():
+        found = []
+        for node, _ in walk(root):
+            if role is not None and node.getRole() != role:
+                continue
+            if name is not None and not re.fullmatch(name, node.name or ""):
+                continue
+            if only_showing and not showing(node):
+                continue
+            found.append(node)
+        return found
+
+    return read_steadily(read)
 
 
 def find_one(root, role, name, only_showing=True):
@@ -106,7 +122,10 @@ def wait_for(what, test):
     end = time.monotonic() + WAIT
     while time.monotonic() < end:
         pump()
-        result = test()
+        try:
+            result = test()
+        except GLib.GError:  # a node it read went away meanwhile: not there yet
+            result = None
         if result:
             return result
         time.sleep(0.05)
@@ -135,13 +154,18 @@ def hud_items_line(window):
 
 def message_bar(window):
     """The label the message bar shows, found beside the notifications that speak it."""
-    for node, _ in walk(window):
-        if node.getRole() == pyatspi.ROLE_NOTIFICATION:
-            holder = node.parent
-            bar = holder.parent.getChildAtIndex(holder.getIndexInParent() - 1)
-            check(bar.getRole() == pyatspi.ROLE_LABEL, "the message bar stands before the spoken texts")
-            return bar
-    fail("no notification in the tree")
+    def read():
+        for node, _ in walk(window):
+            if node.getRole() == pyatspi.ROLE_NOTIFICATION:
+                holder = node.parent
+                bar = holder.parent.getChildAtIndex(holder.getIndexInParent() - 1)
+                return bar, bar.getRole()
+        return None, None
+
+    bar, role = read_steadily(read)
+    check(bar is not None, "no notification in the tree")
+    check(role == pyatspi.ROLE_LABEL, "the message bar stands before the spoken texts")
+    return bar
 
 
 def spoken_since(count, what):
@@ -200,9 +224,10 @@ def main():
         check(actions(find_one(window, pyatspi.ROLE_PUSH_BUTTON, re.escape(name)))[0] == "Press", f"{name} presses")
     if os.environ.get("ATSPI_CHECK_VERBOSE"):
         # What a reader lists of the level just started: role and name, showing nodes only.
-        for node, depth in walk(window):
-            if showing(node) and (node.name or node.childCount):
-                print(f"atspi-check: tree: {'  ' * depth}{node.getRoleName()} {node.name!r}")
+        tree = read_steadily(lambda: [f"{'  ' * depth}{node.getRoleName()} {node.name!r}"
+                                      for node, depth in walk(window) if showing(node) and (node.name or node.childCount)])
+        for line in tree:
+            print(f"atspi-check: tree: {line}")
     for hidden in ("View Image", "Save Image", "Next Level", "Close"):
         for button in find_all(window, pyatspi.ROLE_PUSH_BUTTON, re.escape(hidden), only_showing=False):
             check(not showing(button), f"{hidden} of a hidden panel is not showing")
@@ -255,10 +280,13 @@ def main():
     presses = 0
     score = 0
     while True:
-        fronts = find_all(window, pyatspi.ROLE_PUSH_BUTTON, r".+, front of shelf \d")
+        def front_items():
+            fronts = find_all(window, pyatspi.ROLE_PUSH_BUTTON, r".+, front of shelf \d")
+            return fronts, [n for n in fronts if n.getState().contains(pyatspi.STATE_FOCUSED)]
+
+        fronts, focused = read_steadily(front_items)
         if not fronts:
             break
-        focused = [n for n in fronts if n.getState().contains(pyatspi.STATE_FOCUSED)]
         check(len(focused) == 1, f"after press {presses} the focus is on a front item: {[n.name for n in focused]}")
         fronts = focused
         items, _, score_before = hud_items_line(window)
