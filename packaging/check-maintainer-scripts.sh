@@ -17,13 +17,13 @@ mkdir -p "$work/bin"
 # Each stand-in records its name and arguments. deb-systemd-helper answers debian-installed and
 # was-enabled as $UNIT_KNOWN says: the unit was installed (and enabled) by an earlier version.
 for tool in deb-systemd-helper deb-systemd-invoke systemctl adduser chown; do
-  cat >"$work/bin/$tool" <<STUB
+  cat >"$work/bin/$tool" <<RECORDER
 #!/bin/sh
 echo "$tool \$*" >>"\$CALLS"
 case "$tool \$*" in
   "deb-systemd-helper debian-installed "*|"deb-systemd-helper --quiet was-enabled "*) [ "\$UNIT_KNOWN" = yes ] ;;
 esac
-STUB
+RECORDER
   chmod +x "$work/bin/$tool"
 done
 printf '#!/bin/sh\n[ "$QUILLBAY_USER" = yes ] && echo "quillbay:x:998:998::/var/lib/quillbay:/usr/sbin/nologin"\n[ "$QUILLBAY_USER" = yes ]\n' \

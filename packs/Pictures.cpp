@@ -62,9 +62,7 @@ QImage render_vector(const QString& file, QSize cover) {
 // paint of a picture neither scans nor copies its megabytes on the main thread.
 QImage ready_to_paint(QImage image) {
     if (image.isNull()) return image;
-    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
-        image = image.hasAlphaChannel() ? std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                                        : std::move(image).convertToFormat(QImage::Format_RGB32);
+    image = in_paint_format(std::move(image));
     if (image.format() == QImage::Format_ARGB32_Premultiplied) {
         bool opaque = true;
         for (int y = 0; opaque && y < image.height(); ++y) {
@@ -100,6 +98,12 @@ QImage decode_as_stored(const QString& file, QSize cover) {
 }
 
 }  // namespace
+
+QImage in_paint_format(QImage image) {
+    if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied) return image;
+    return std::move(image).convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                    : QImage::Format_RGB32);
+}
 
 QImage decode_picture_covering(const QString& file, QSize cover) {
     return ready_to_paint(decode_as_stored(file, cover));

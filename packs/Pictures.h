@@ -24,6 +24,9 @@ namespace nookery {
 // Safe on any thread; a null image when the file cannot be read.
 QImage decode_picture_covering(const QString& file, QSize cover);
 
+// The image in a form the screen paints without converting it: RGB32 or premultiplied ARGB32.
+QImage in_paint_format(QImage image);
+
 class PictureLoader : public QObject {
     Q_OBJECT
 public:

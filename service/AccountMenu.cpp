@@ -190,7 +190,7 @@ QLineEdit* Main::_qb_make_input(const QString& placeholder, bool masked) {
     auto* input = new QLineEdit;
     input->setObjectName(QStringLiteral("QbInput"));
     input->setPlaceholderText(placeholder);
-    // The placeholder is the input's only caption: a reader names the input by it.
+    // The grey hint text is the input's only caption, so a reader names the input by it.
     input->setAccessibleName(placeholder);
     input->setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
     input->setMinimumHeight(52);

@@ -169,12 +169,19 @@ QString qb_shorten(const QString& text, int max_length) {
     return flat.left(units) + QStringLiteral("...");
 }
 
+QString qb_shorten_if_longer(const QString& text, int max_length) {
+    return text.size() > max_length ? qb_shorten(text, max_length) : text;
+}
+
+namespace {
+bool is_2xx(std::int64_t http_code) { return http_code >= 200 && http_code < 300; }
+}  // namespace
+
 bool qb_should_retry_with_query_route(bool use_query_routes, std::int64_t http_code, const QString& body,
                                       QbAnswerForm form) {
     if (use_query_routes) return false;
     if (http_code == 404 || http_code == 405) return true;
-    const bool success = http_code >= 200 && http_code < 300;
-    return success && form != QbAnswerForm::Archive && !body.trimmed().startsWith('{');
+    return is_2xx(http_code) && form != QbAnswerForm::Archive && !body.trimmed().startsWith('{');
 }
 
 QString qb_json_text(const nlohmann::json& value) {
@@ -204,7 +211,6 @@ constexpr qsizetype ARCHIVE_EXCERPT_BYTES = 64 * 1024;
 // Account menu and the message bar show them whole.
 constexpr int STATUS_ERROR_CODE_POINTS = 2000;
 
-bool is_2xx(std::int64_t http_code) { return http_code >= 200 && http_code < 300; }
 }  // namespace
 
 QbReply qb_classify(QbAnswerForm form, bool use_query_routes, const QString& url, const QbOutcome& outcome,
@@ -252,7 +258,7 @@ QbReply qb_classify(QbAnswerForm form, bool use_query_routes, const QString& url
     const auto error_member = [&response](const QString& fallback) {
         const QString error = qb_text_member(response, "error");
         if (error.isEmpty()) return fallback;
-        return error.size() > STATUS_ERROR_CODE_POINTS ? qb_shorten(error, STATUS_ERROR_CODE_POINTS) : error;
+        return qb_shorten_if_longer(error, STATUS_ERROR_CODE_POINTS);
     };
     if (http_code == 401 || http_code == 403) {
         const QString status =

@@ -49,6 +49,8 @@ HeaderList qb_header_lines(const QString& app_slug, const QString& token, bool w
 QString qb_mask_tokens(const QString& text);
 // Line breaks as spaces, ends trimmed, cut to max_length code points with "...".
 QString qb_shorten(const QString& text, int max_length = 220);
+// Outside text as it is, unless it runs past max_length UTF-16 units: then qb_shorten's cut.
+QString qb_shorten_if_longer(const QString& text, int max_length);
 
 // What a route's good answer is: a JSON object, or the raw bytes of an archive.
 enum class QbAnswerForm { Json, Archive };

@@ -139,6 +139,8 @@ QByteArray Monkey::saved_bytes() const {
     return saved.outcome == FileReadOutcome::Read ? std::move(saved.bytes) : QByteArray();
 }
 
+// Read from the fields themselves rather than through the game's _progress_record, so a fault
+// there shows up as a difference from the saved file.
 ProgressRecord Monkey::state_record() const {
     ProgressRecord record;
     record.current_level = game_.current_level;

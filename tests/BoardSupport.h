@@ -12,6 +12,7 @@
 #include "core/Board.h"
 #include "core/Categories.h"
 #include "scripts/Main.h"
+#include "tests/TestSupport.h"
 #include "ui/Widgets.h"
 
 namespace nookery::happened {
@@ -113,8 +114,7 @@ protected:
             const QString what = watched->property("screen_log").toString();
             // A rebuild makes many widgets; its first one marks it. Pops are counted each.
             if (what == QLatin1String("pop") || entries.isEmpty() || entries.last().what != what)
-                entries.append({what, game_.message_label->isVisible() ? game_.message_label->text() : QString(),
-                                game_.items_label->text()});
+                entries.append({what, shown_message(game_), game_.items_label->text()});
         }
         return false;
     }

@@ -3,7 +3,9 @@
 // runs it, and waits on the request channel.
 #include <functional>
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include "persistence/Json.h"
 #include "tests/ServiceSupport.h"
@@ -40,9 +42,7 @@ protected:
         action();
         EXPECT_TRUE(wait_idle(game)) << "still running: " << game.qb_pending_request.toStdString();
     }
-    static QString message(const Main& game) {
-        return game.message_label && game.message_label->isVisible() ? game.message_label->text() : QString();
-    }
+    static QString message(const Main& game) { return shown_message(game); }
     QByteArray data_file(const QString& name) const {
         QFile file(data_dir() + "/" + name);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -60,6 +60,19 @@ protected:
         wait_until([&] { return count() >= at_least; }, 300);
         return count();
     }
+};
+
+// A game beside a real service that serves no packs: the catalog lists nothing, so only the
+// requests under test run.
+class PacklessServiceFixture : public OnlineFixture {
+protected:
+    void start_server(const QStringList& extra_args = {}) {
+        ASSERT_TRUE(QDir().mkpath(empty_packs.path() + "/nookery"));
+        server = QuillbayServer::start(QStringList{"--packs", empty_packs.path()} + extra_args);
+        ASSERT_TRUE(server);
+    }
+    QTemporaryDir empty_packs;
+    std::unique_ptr<QuillbayServer> server;
 };
 
 }  // namespace nookery::testing

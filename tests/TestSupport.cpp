@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QVBoxLayout>
+#include "ui/Widgets.h"
 
 namespace nookery::testing {
 
@@ -65,6 +66,10 @@ Main& GameFixture::make_game() {
     game_ = std::make_unique<Main>(settings());
     game_->_build_ui();
     return *game_;
+}
+
+QString shown_message(const Main& game) {
+    return game.message_label && game.message_label->isVisible() ? game.message_label->text() : QString();
 }
 
 void clear_level(Main& game) {

@@ -39,6 +39,9 @@ Board board_of(const QList<Column>& columns, const QStringList& categories,
 // Plays the level on screen to its end by tapping the lowest front, as a player could.
 void clear_level(Main& game);
 
+// What the message bar shows, or "" while it is hidden.
+QString shown_message(const Main& game);
+
 class GameFixture : public ::testing::Test {
 protected:
     void SetUp() override;

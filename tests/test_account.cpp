@@ -9,14 +9,11 @@
 namespace nookery::testing {
 namespace {
 
-class AccountTest : public OnlineFixture {
+class AccountTest : public PacklessServiceFixture {
 protected:
     void SetUp() override {
-        OnlineFixture::SetUp();
-        // No packs: the catalog lists nothing, so only the requests under test run.
-        ASSERT_TRUE(QDir().mkpath(empty_packs.path() + "/nookery"));
-        server = QuillbayServer::start({"--packs", empty_packs.path()});
-        ASSERT_TRUE(server);
+        PacklessServiceFixture::SetUp();
+        start_server();
     }
     // The token the credential store holds for this fixture's games.
     QString stored_token() {
@@ -31,8 +28,6 @@ protected:
         EXPECT_FALSE(game.qb_token.isEmpty()) << game.qb_last_status.toStdString();
         return game;
     }
-    QTemporaryDir empty_packs;
-    std::unique_ptr<QuillbayServer> server;
 };
 
 TEST_F(AccountTest, InputRulesRefuseBeforeAnyRequest) {

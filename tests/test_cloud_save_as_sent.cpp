@@ -11,14 +11,11 @@
 namespace nookery::testing {
 namespace {
 
-class CloudSaveAsSentTest : public OnlineFixture {
+class CloudSaveAsSentTest : public PacklessServiceFixture {
 protected:
     void SetUp() override {
-        OnlineFixture::SetUp();
-        // No packs: the catalog lists nothing, so only the requests under test run.
-        ASSERT_TRUE(QDir().mkpath(empty_packs.path() + "/nookery"));
-        server = QuillbayServer::start({"--packs", empty_packs.path()});
-        ASSERT_TRUE(server);
+        PacklessServiceFixture::SetUp();
+        start_server();
     }
     // One request to the service from outside the game; the status and the body.
     QPair<int, QByteArray> send(const QString& route, const QString& token, const QByteArray& body = {}) {
@@ -32,8 +29,6 @@ protected:
         reply->deleteLater();
         return answer;
     }
-    QTemporaryDir empty_packs;
-    std::unique_ptr<QuillbayServer> server;
     QNetworkAccessManager manager;
 };
 

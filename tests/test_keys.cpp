@@ -79,8 +79,6 @@ QWidget* front_tile(const Main& game, int c) {
     return nullptr;
 }
 
-QString message(const Main& game) { return game.message_label->isVisible() ? game.message_label->text() : QString(); }
-
 QWidget* focused(const Main& game) {
     QWidget* focus = game.root_control->focusWidget();
     return focus && focus->hasFocus() ? focus : nullptr;
@@ -169,7 +167,7 @@ TEST_F(KeysTest, EachKeyReachesTheHandlerOfThePressItStandsFor) {
         {"5: an empty column, nothing", [](Main&, KeyWindow& w) { w.press(Qt::Key_5, Qt::NoModifier, "5"); },
          [](Main& g) {
              EXPECT_EQ(g._count_pantry_items(), 5);
-             EXPECT_EQ(message(g), "");
+             EXPECT_EQ(shown_message(g), "");
          }},
         {"W: the second bin's Sort Here takes the exposed pasta",
          [](Main&, KeyWindow& w) { w.press(Qt::Key_W, Qt::NoModifier, "w"); },
@@ -192,7 +190,7 @@ TEST_F(KeysTest, EachKeyReachesTheHandlerOfThePressItStandsFor) {
              EXPECT_EQ(filled(g, "pasta"), 1);
          }},
         {"S: an empty basket slot, nothing", [](Main&, KeyWindow& w) { w.press(Qt::Key_S, Qt::NoModifier, "s"); },
-         [](Main& g) { EXPECT_EQ(message(g), ""); }},
+         [](Main& g) { EXPECT_EQ(shown_message(g), ""); }},
         {"Z: Hint", [](Main&, KeyWindow& w) { w.press(Qt::Key_Z, Qt::NoModifier, "z"); },
          [](Main& g) {
              EXPECT_EQ(g.labels_charge, 0);
@@ -201,9 +199,9 @@ TEST_F(KeysTest, EachKeyReachesTheHandlerOfThePressItStandsFor) {
         {"C: Rearrange", [](Main&, KeyWindow& w) { w.press(Qt::Key_C, Qt::NoModifier, "c"); },
          [](Main& g) { EXPECT_EQ(g.rearranger_charge, 0); }},
         {"V: Undo with nothing sorted", [](Main&, KeyWindow& w) { w.press(Qt::Key_V, Qt::NoModifier, "v"); },
-         [](Main& g) { EXPECT_EQ(message(g), "Nothing to vacuum."); }},
+         [](Main& g) { EXPECT_EQ(shown_message(g), "Nothing to vacuum."); }},
         {"Page Down: Next on an unfinished level", [](Main&, KeyWindow& w) { w.press(Qt::Key_PageDown); },
-         [](Main& g) { EXPECT_EQ(message(g), "Finish this pantry first."); }},
+         [](Main& g) { EXPECT_EQ(shown_message(g), "Finish this pantry first."); }},
         {"F2, F3, F4: Packs, Gallery, Account",
          [](Main& g, KeyWindow& w) {
              w.press(Qt::Key_F2);

@@ -497,7 +497,7 @@ TEST_F(PowerupOnScreenTest, EachPressRedrawsItsViewsInItsOrderAndThenShowsItsMes
             EXPECT_EQ(entry.message, c.message_first ? c.message : QString()) << entry.what.toStdString();
         }
         EXPECT_EQ(redrawn, c.redrawn);
-        EXPECT_EQ(game.message_label->isVisible() ? game.message_label->text() : QString(), c.message);
+        EXPECT_EQ(shown_message(game), c.message);
         EXPECT_EQ(game.items_label->text(), c.hud_after);
         flush_deletes();
     }

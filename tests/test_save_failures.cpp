@@ -85,9 +85,7 @@ protected:
         game._close_content_menu();
         return found;
     }
-    static QString message(const Main& game) {
-        return game.message_label->isVisible() ? game.message_label->text() : QString();
-    }
+    static QString message(const Main& game) { return shown_message(game); }
     bool mounted_ = false;
 };
 

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "platform/SingleInstance.h"
+#include "tests/ServiceSupport.h"
 #include "tests/TestSupport.h"
 
 using namespace nookery;
@@ -65,17 +66,6 @@ bool ask_while_serving(const QString& data_dir, const StartupToken& token, int t
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     if (took_ms) *took_ms = clock.elapsed();
     return answer.get();
-}
-
-// Serves events until the condition holds or the time is up.
-bool wait_until(const std::function<bool()>& condition, int timeout_ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeout_ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 }  // namespace

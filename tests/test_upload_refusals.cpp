@@ -10,13 +10,8 @@
 namespace nookery::testing {
 namespace {
 
-class UploadRefusalTest : public OnlineFixture {
+class UploadRefusalTest : public PacklessServiceFixture {
 protected:
-    void start_server(const QStringList& extra_args) {
-        ASSERT_TRUE(QDir().mkpath(empty_packs.path() + "/nookery"));
-        server = QuillbayServer::start(QStringList{"--packs", empty_packs.path()} + extra_args);
-        ASSERT_TRUE(server);
-    }
     Main& registered() {
         Main& game = start_online(server->url());
         run(game, [&] { game._qb_register("", "big.saver@example.com", "password1", "password1", "2000-01-02"); });
@@ -31,8 +26,6 @@ protected:
             game.discovered_image_paths
                 << QStringLiteral("user://server_packs/pack_%1/pictures/p%2.png").arg(i % 97).arg(i);
     }
-    QTemporaryDir empty_packs;
-    std::unique_ptr<QuillbayServer> server;
 };
 
 // Sign-ins whose bodies never come, one opened every 250 ms: each holds a little of the body

@@ -62,6 +62,17 @@ end_process() {
   done
   wait "$1" 2>/dev/null || true
 }
+# Waits at most $WAIT s for process $1 to end on its own (failing with $2 otherwise) and sets
+# `status` to its exit status.
+await_exit() {
+  local end=$((SECONDS + WAIT))
+  while kill -0 "$1" 2>/dev/null; do
+    (( SECONDS < end )) || fail "$2"
+    sleep 0.05
+  done
+  status=0
+  wait "$1" || status=$?
+}
 cleanup() {
   [[ -z "$game_pid" ]] || end_process "$game_pid" || true
   [[ -z "$second_pid" ]] || end_process "$second_pid" || true
@@ -426,13 +437,7 @@ case "$mode" in
     token="window-check-$$_TIME$((RANDOM + 1))"
     DESKTOP_STARTUP_ID=$token "$GAME" >>"$work/second.log" 2>&1 &
     second_pid=$!
-    end=$((SECONDS + WAIT))
-    while kill -0 "$second_pid" 2>/dev/null; do
-      (( SECONDS < end )) || fail "the second launch was still running after $WAIT s"
-      sleep 0.05
-    done
-    status=0
-    wait "$second_pid" || status=$?
+    await_exit "$second_pid" "the second launch was still running after $WAIT s"
     second_pid=
     (( status == 0 )) || fail "the second launch exited with $status: $(tr '\n' ' ' <"$work/second.log")"
     kill -0 "$game_pid" 2>/dev/null || fail "the first copy ended"
@@ -450,13 +455,7 @@ case "$mode" in
     # Ctrl+Q as the window's close button: the game ends and keeps its window state.
     rm -f "$XDG_STATE_HOME/nookery/window.ini"
     xdotool key ctrl+q
-    end=$((SECONDS + WAIT))
-    while kill -0 "$game_pid" 2>/dev/null; do
-      (( SECONDS < end )) || fail "Ctrl+Q did not end the game within $WAIT s"
-      sleep 0.05
-    done
-    status=0
-    wait "$game_pid" || status=$?
+    await_exit "$game_pid" "Ctrl+Q did not end the game within $WAIT s"
     game_pid=
     (( status == 0 )) || fail "the game ended with $status after Ctrl+Q"
     grep -q '^width=' "$XDG_STATE_HOME/nookery/window.ini" 2>/dev/null || fail "Ctrl+Q closed without keeping the window state"

@@ -266,19 +266,19 @@ QList<Announcement*> Announcer::announcements() const {
 void Announcer::announce(const QString& text) {
     step_spoke_ = true;
     say(text);
-    if (!step_pending_) {
-        step_pending_ = true;
-        QTimer::singleShot(0, this, [this] { end_step(); });
-    }
+    schedule_end_step();
 }
 
 void Announcer::announce_after_step(const QString& text) {
     pending_ = text;
     has_pending_ = true;
-    if (!step_pending_) {
-        step_pending_ = true;
-        QTimer::singleShot(0, this, [this] { end_step(); });
-    }
+    schedule_end_step();
+}
+
+void Announcer::schedule_end_step() {
+    if (step_pending_) return;
+    step_pending_ = true;
+    QTimer::singleShot(0, this, [this] { end_step(); });
 }
 
 void Announcer::end_step() {

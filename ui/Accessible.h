@@ -68,6 +68,7 @@ signals:
 
 private:
     void say(const QString& text);
+    void schedule_end_step();  // once per step, after everything the step does
     void end_step();
     QString pending_;
     bool has_pending_ = false;

@@ -78,6 +78,18 @@ QWidget* widget_at(const QLayout* layout, int index) {
     return nullptr;
 }
 
+// The other way: the place of `widget` among the layout's widgets, or -1.
+int widget_index(const QLayout* layout, const QWidget* widget) {
+    if (!layout) return -1;
+    for (int i = 0, seen = 0; i < layout->count(); ++i) {
+        const QWidget* item = layout->itemAt(i)->widget();
+        if (!item) continue;  // a stretch
+        if (item == widget) return seen;
+        ++seen;
+    }
+    return -1;
+}
+
 // A shelf's front item or a held item that a tap would press now: Tab reaches it, Enter presses it.
 bool is_board_item(const QWidget* widget) {
     const auto* tile = qobject_cast<const Panel*>(widget);
@@ -363,14 +375,9 @@ Main::KeyFocusPlace Main::_key_focus_place() const {
     if (!focus || !focus->hasFocus() || !is_board_item(focus)) return {};
     if (basket_row && focus->parentWidget() == basket_row) return {false, focus->property("basket_slot").toLongLong()};
     if (!pantry_row) return {};
-    const QLayout* row = pantry_row->layout();
-    for (int i = 0, column = 0; i < row->count(); ++i) {
-        QWidget* panel = row->itemAt(i)->widget();
-        if (!panel) continue;
-        if (panel == focus->parentWidget()) return {true, column};
-        ++column;
-    }
-    return {};
+    const int column = widget_index(pantry_row->layout(), focus->parentWidget());
+    if (column < 0) return {};
+    return {true, column};
 }
 
 void Main::_keep_key_focus(const KeyFocusPlace& place, const QList<QWidget*>& built) {

@@ -221,7 +221,7 @@ void Main::_update_ui() {
 void Main::_show_message(const QString& given, double seconds) {
     if (message_label) {
         // Far more than the bar can ever show is cut first, so that measuring it costs little.
-        const QString text = given.size() > MESSAGE_CODE_POINTS ? qb_shorten(given, MESSAGE_CODE_POINTS) : given;
+        const QString text = qb_shorten_if_longer(given, MESSAGE_CODE_POINTS);
         // The bar does not wrap: a long message gets a smaller text until it fits.
         int size = 17;
         QFont font = message_label->font();

@@ -1,5 +1,6 @@
 #include "ui/Widgets.h"
 
+#include "packs/Pictures.h"
 #include "ui/Pixels.h"
 
 #include <algorithm>
@@ -66,10 +67,7 @@ QImage picture_at(const QImage& image, QSize pixels) {
     static QCache<PictureKey, QImage> shown(16 * 1024 * 1024);  // costs in bytes
     const PictureKey key{image.cacheKey(), pixels};
     if (const QImage* kept = shown.object(key)) return *kept;
-    QImage made = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (made.format() != QImage::Format_RGB32 && made.format() != QImage::Format_ARGB32_Premultiplied)
-        made = std::move(made).convertToFormat(made.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                                      : QImage::Format_RGB32);
+    const QImage made = in_paint_format(image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     const qint64 bytes = qint64(pixels.width()) * pixels.height() * 4;
     if (bytes < shown.maxCost()) shown.insert(key, new QImage(made), int(bytes));
     return made;

@@ -115,37 +115,36 @@ rows=()
 row() { rows+=("$(printf '%s|%s|%s|%s|%s|%s' "$@")"); }
 judge() { awk -v v="$1" -v g="$2" -v op="$3" 'BEGIN { print ((op == "le") ? (v <= g) : (v >= g)) ? "yes" : "NO" }'; }
 wants() { [[ "$1" =~ $ROWS ]]; }
-
-if wants tap; then
-  fresh_home '{"current_level": 50, "highest_level": 50}'
+# Times $2 presses at point $3 watching region $4 (then $5, untimed, before each) in the game
+# started from save $1, then as many in the bare window; sets `game` and `bare` to the summaries.
+press_both() {
+  fresh_home "$1"
   launch Nookery "$GAME"
-  # Restart before each tap, untimed, so every tap meets a full board.
-  game=$(probe press "$window" $POINT_FRONT0_L50 $REGION_COLUMN0 100 $POINT_RESTART | tail -1)
+  game=$(probe press "$window" $3 $4 "$2" ${5:-} | tail -1)
   finish
   fresh_home ""
   launch bare "$BARE" 972 1728
-  bare=$(probe press "$window" $POINT_BARE $REGION_BARE_LABEL 100 | tail -1)
+  bare=$(probe press "$window" $POINT_BARE $REGION_BARE_LABEL "$2" | tail -1)
   finish
-  row "tap at level 50 until its pixels change, median" "$(word "$game" median) ms" "$(word "$bare" median) ms" \
-    "$(ratio "$(word "$game" median)" "$(word "$bare" median)")" "<= 1.2x" \
+}
+# A row of statistic $2 of both summaries in ms, with their ratio, goal $3 and verdict $4.
+stat_row() {
+  row "$1" "$(word "$game" "$2") ms" "$(word "$bare" "$2") ms" "$(ratio "$(word "$game" "$2")" "$(word "$bare" "$2")")" \
+    "$3" "$4"
+}
+
+if wants tap; then
+  # Restart before each tap, untimed, so every tap meets a full board.
+  press_both '{"current_level": 50, "highest_level": 50}' 100 "$POINT_FRONT0_L50" "$REGION_COLUMN0" "$POINT_RESTART"
+  stat_row "tap at level 50 until its pixels change, median" median "<= 1.2x" \
     "$(judge "$(ratio "$(word "$game" median)" "$(word "$bare" median)" | tr -d x)" 1.2 le)"
-  row "tap at level 50 until its pixels change, p99" "$(word "$game" p99) ms" "$(word "$bare" p99) ms" \
-    "$(ratio "$(word "$game" p99)" "$(word "$bare" p99)")" "-" "-"
+  stat_row "tap at level 50 until its pixels change, p99" p99 "-" "-"
 fi
 
 if wants next; then
-  fresh_home '{"current_level": 1, "highest_level": 100000}'
-  launch Nookery "$GAME"
-  game=$(probe press "$window" $POINT_NEXT $REGION_SHELVES 200 | tail -1)
-  finish
-  fresh_home ""
-  launch bare "$BARE" 972 1728
-  bare=$(probe press "$window" $POINT_BARE $REGION_BARE_LABEL 200 | tail -1)
-  finish
-  row "Next until the new level is painted, median" "$(word "$game" median) ms" "$(word "$bare" median) ms" \
-    "$(ratio "$(word "$game" median)" "$(word "$bare" median)")" "<= 16 ms" "$(judge "$(word "$game" median)" 16 le)"
-  row "Next until the new level is painted, p99" "$(word "$game" p99) ms" "$(word "$bare" p99) ms" \
-    "$(ratio "$(word "$game" p99)" "$(word "$bare" p99)")" "<= 25 ms" "$(judge "$(word "$game" p99)" 25 le)"
+  press_both '{"current_level": 1, "highest_level": 100000}' 200 "$POINT_NEXT" "$REGION_SHELVES"
+  stat_row "Next until the new level is painted, median" median "<= 16 ms" "$(judge "$(word "$game" median)" 16 le)"
+  stat_row "Next until the new level is painted, p99" p99 "<= 25 ms" "$(judge "$(word "$game" p99)" 25 le)"
   row "Next until the new level is painted, presses over 50 ms" \
     "$(word "$game" over50) of $(word "$game" n) (max $(word "$game" max) ms, $(word "$game" missed) unseen)" \
     "$(word "$bare" over50) (max $(word "$bare" max) ms)" "-" "0" "$(judge "$(word "$game" over50)" 0 le)"

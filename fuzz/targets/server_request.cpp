@@ -106,17 +106,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         limit = plan.limit;
         parser.body_limit(plan.limit);
-        parser.eager(true);
-        // Fed as the stream gives it; at the end of the input the connection would wait for more.
-        while (!parser.is_done()) {
-            if (used == size) return 0;
-            boost::beast::error_code ec;
-            used += parser.put(boost::asio::buffer(data + used, size - used), ec);
-            if (ec == boost::beast::http::error::need_more) return 0;
-            if (ec) {
-                if (const auto refusal = quillbay::read_refusal(ec)) check_answer(*refusal);
-                return 0;
-            }
+        // At the end of the input the connection would wait for more.
+        std::optional<quillbay::Response> refusal;
+        if (!quillbay::read_body(bytes, parser, used, refusal)) {
+            if (refusal) check_answer(*refusal);
+            return 0;
         }
     }
     quillbay::WholeRequest whole = quillbay::take_body(parser, head->request);

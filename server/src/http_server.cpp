@@ -599,10 +599,7 @@ void HttpServer::Impl::accept() {
             accept();
             return;
         }
-        auto address = remote.address();
-        if (address.is_v6() && address.to_v6().is_v4_mapped()) {
-            address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
-        }
+        const auto address = unmapped(remote.address());
         const std::string peer = address.to_string();
         const bool from_proxy = head_rules_.proxies.contains(address);
         std::shared_ptr<SessionBase> evicted;

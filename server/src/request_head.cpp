@@ -2,10 +2,10 @@
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/error.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -16,20 +16,11 @@ namespace ip = boost::asio::ip;
 
 namespace {
 
-bool lower_equal(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 std::optional<ip::address> parse_address(std::string_view text) {
     boost::system::error_code ec;
-    auto address = ip::make_address(std::string(text), ec);
+    const auto address = ip::make_address(std::string(text), ec);
     if (ec) return std::nullopt;
-    if (address.is_v6() && address.to_v6().is_v4_mapped()) {
-        address = ip::make_address_v4(ip::v4_mapped, address.to_v6());
-    }
-    return address;
+    return unmapped(address);
 }
 
 Response refusal(int status, const std::string& message) {
@@ -44,6 +35,11 @@ Response bad_request() { return refusal(400, "Bad request."); }
 Response too_large() { return refusal(413, "Request too large."); }
 
 }  // namespace
+
+ip::address unmapped(ip::address address) {
+    if (address.is_v6() && address.to_v6().is_v4_mapped()) return ip::make_address_v4(ip::v4_mapped, address.to_v6());
+    return address;
+}
 
 std::string error_json(const std::string& message) {
     return nlohmann::json{{"ok", false}, {"error", message}}.dump(-1, ' ', false,
@@ -123,18 +119,27 @@ HeadVerdict judge_head(const RequestParser& parser, const HeadRules& rules, cons
     }
     head.body_follows = !parser.is_done();
     if (const auto length = parser.content_length()) head.length = *length;
-    head.expects_continue = lower_equal(std::string(message[http::field::expect]), "100-continue");
+    head.expects_continue = boost::beast::iequals(message[http::field::expect], "100-continue");
     return head;
 }
+
+namespace {
+// The next bytes from `used` on, put to the parser: `used` moves past what it took. need_more
+// when the bytes ended before what the parser waits for.
+boost::beast::error_code put_some(std::string_view bytes, RequestParser& parser, std::size_t& used) {
+    boost::beast::error_code ec;
+    if (used == bytes.size()) return http::error::need_more;  // the connection would wait for more
+    used += parser.put(boost::asio::buffer(bytes.data() + used, bytes.size() - used), ec);
+    return ec;
+}
+}  // namespace
 
 std::optional<HeadVerdict> read_head(std::string_view bytes, RequestParser& parser, const HeadRules& rules,
                                      const HeadSource& source, std::size_t& used) {
     prepare_for_head(parser, rules);
     used = 0;
     while (!parser.is_header_done()) {
-        if (used == bytes.size()) return std::nullopt;  // the connection would wait for more
-        boost::beast::error_code ec;
-        used += parser.put(boost::asio::buffer(bytes.data() + used, bytes.size() - used), ec);
+        const auto ec = put_some(bytes, parser, used);
         if (ec == http::error::need_more) return std::nullopt;
         if (ec) {
             auto answer = read_refusal(ec);
@@ -147,6 +152,19 @@ std::optional<HeadVerdict> read_head(std::string_view bytes, RequestParser& pars
         }
     }
     return judge_head(parser, rules, source);
+}
+
+bool read_body(std::string_view bytes, RequestParser& parser, std::size_t& used, std::optional<Response>& refusal) {
+    parser.eager(true);
+    while (!parser.is_done()) {
+        const auto ec = put_some(bytes, parser, used);
+        if (ec == http::error::need_more) return false;
+        if (ec) {
+            refusal = read_refusal(ec);
+            return false;
+        }
+    }
+    return true;
 }
 
 std::optional<Response> read_refusal(boost::beast::error_code ec) {

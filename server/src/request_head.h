@@ -21,6 +21,9 @@ namespace quillbay {
 
 using RequestParser = boost::beast::http::request_parser<boost::beast::http::string_body>;
 
+// An IPv4 peer reached through an IPv6 socket, as its IPv4 address; any other as it is.
+boost::asio::ip::address unmapped(boost::asio::ip::address address);
+
 // Peers whose X-Forwarded-For names the client.
 class TrustedProxies {
 public:
@@ -72,6 +75,11 @@ HeadVerdict judge_head(const RequestParser& parser, const HeadRules& rules, cons
 // end first, or the parser fails in a way nobody is answered for.
 std::optional<HeadVerdict> read_head(std::string_view bytes, RequestParser& parser, const HeadRules& rules,
                                      const HeadSource& source, std::size_t& used);
+
+// The rest of the body in `bytes`, from `used` on, fed to `parser` as a connection feeds it
+// (its limit already set): true once the message is whole. False when the bytes end first, or
+// the parser fails: then `refusal` holds the answer, unless nobody is answered.
+bool read_body(std::string_view bytes, RequestParser& parser, std::size_t& used, std::optional<Response>& refusal);
 
 // The answer to a request whose reading failed (head or body), by the parser's error; nullopt when
 // there is no one to answer: the client went away, stalled or reset the connection.

@@ -286,31 +286,44 @@ std::optional<std::string> Service::resolve_route(const Request& req) const {
     return std::nullopt;
 }
 
-std::uint64_t Service::body_limit(const Request& req) const {
-    const auto route = resolve_route(req);
-    return route && *route == "/save" ? config_.save_body_limit : config_.small_body_limit;
+namespace {
+std::uint64_t limit_of(const std::optional<std::string>& route, const ServiceConfig& config) {
+    return route && *route == "/save" ? config.save_body_limit : config.small_body_limit;
+}
+}  // namespace
+
+std::uint64_t Service::body_limit(const Request& req) const { return limit_of(resolve_route(req), config_); }
+
+const Service::Route* Service::matched_route(const Request& req, const std::optional<std::string>& route) const {
+    if (!route) return nullptr;
+    const std::string method = req.method == "HEAD" ? "GET" : req.method;
+    const auto found = std::find_if(routes_.begin(), routes_.end(),
+                                    [&](const Route& r) { return r.path == *route && r.method == method; });
+    return found == routes_.end() ? nullptr : &*found;
+}
+
+void Service::server_error(Response& res, const std::exception& error) {
+    {
+        std::lock_guard lock(log_mutex_);
+        log_ << "error: " << error.what() << std::endl;
+    }
+    reply_error(res, 500, "Server error.");
 }
 
 void Service::check_before_body(const Request& req, bool arrived, std::function<void(BodyVerdict)> decide) {
-    BodyVerdict verdict;
-    verdict.limit = body_limit(req);
-    verdict.weight = kBodyWeight;
     const auto route = resolve_route(req);
-    const std::string method = req.method == "HEAD" ? "GET" : req.method;
-    const bool needs_session = route && std::any_of(routes_.begin(), routes_.end(), [&](const Route& r) {
-                                   return r.needs_session && r.path == *route && r.method == method;
-                               });
+    BodyVerdict verdict;
+    verdict.limit = limit_of(route, config_);
+    verdict.weight = kBodyWeight;
+    const Route* row = matched_route(req, route);
+    const bool needs_session = row && row->needs_session;
     // A body already here costs nothing more to read; its route checks the token as usual.
     if (!needs_session || arrived) return decide(std::move(verdict));
     auto check = [this, req, verdict, decide]() mutable {
         try {
             if (!optional_account(req)) reply_error(verdict.refusal.emplace(), 401, signed_out_text(req));
         } catch (const std::exception& e) {
-            {
-                std::lock_guard lock(log_mutex_);
-                log_ << "error: " << e.what() << std::endl;
-            }
-            reply_error(verdict.refusal.emplace(), 500, "Server error.");
+            server_error(verdict.refusal.emplace(), e);
         }
         decide(std::move(verdict));
     };
@@ -327,10 +340,8 @@ void Service::handle(Request req, std::function<void(Response)> done) {
     // Health and unknown addresses need no database: answered on the spot.
     const auto route = resolve_route(call->req);
     if (!route || *route == "/health") return run(call);
-    const std::string method = call->req.method == "HEAD" ? "GET" : call->req.method;
-    const bool only_reads = std::any_of(routes_.begin(), routes_.end(), [&](const Route& r) {
-        return r.only_reads && r.path == *route && r.method == method;
-    });
+    const Route* row = matched_route(call->req, route);
+    const bool only_reads = row && row->only_reads;
     if (!(only_reads ? read_pool_ : work_pool_).try_submit([this, call] { run(call); })) {
         reply_busy(call->res);
         call->done(std::move(call->res));
@@ -341,12 +352,8 @@ void Service::run(const std::shared_ptr<Call>& call) {
     try {
         dispatch(*call);
     } catch (const std::exception& e) {
-        {
-            std::lock_guard lock(log_mutex_);
-            log_ << "error: " << e.what() << std::endl;
-        }
         call->deferred = false;
-        reply_error(call->res, 500, "Server error.");
+        server_error(call->res, e);
     }
     if (!call->deferred) call->done(std::move(call->res));
 }
@@ -393,11 +400,7 @@ void Service::on_hash_pool(Call& call, WorkPool::Slot slot, std::function<void(C
         try {
             work(*owned);
         } catch (const std::exception& e) {
-            {
-                std::lock_guard lock(log_mutex_);
-                log_ << "error: " << e.what() << std::endl;
-            }
-            reply_error(owned->res, 500, "Server error.");
+            server_error(owned->res, e);
         }
         owned->done(std::move(owned->res));
     });

@@ -90,6 +90,10 @@ private:
         bool needs_session = false;  // a bad token is refused before the body is read
     };
 
+    // The row of the route this request's path and method name (HEAD as GET), if any.
+    const Route* matched_route(const Request& req, const std::optional<std::string>& route) const;
+    // Logs what went wrong and answers 500.
+    void server_error(Response& res, const std::exception& error);
     void dispatch(Call& call);
     void run(const std::shared_ptr<Call>& call);
     // Runs `work` on the hashing pool in the place `slot` holds and answers from there.

@@ -387,13 +387,9 @@ TEST(RequestHead, WhetherTheConnectionStaysOpenIsReadFromTheWholeMessage) {
         std::size_t used = 0;
         const auto head = read_head(c.bytes, parser, rules, HeadSource{"192.0.2.7"}, used);
         ASSERT_TRUE(head && !head->refusal);
-        parser.eager(true);
-        while (!parser.is_done()) {
-            ASSERT_LT(used, c.bytes.size()) << "the body ended early";
-            boost::beast::error_code ec;
-            used += parser.put(boost::asio::buffer(c.bytes.data() + used, c.bytes.size() - used), ec);
-            ASSERT_FALSE(ec) << ec.message();
-        }
+        std::optional<Response> refusal;
+        ASSERT_TRUE(read_body(c.bytes, parser, used, refusal)) << "the body ended early or was refused";
+        ASSERT_FALSE(refusal);
         const WholeRequest whole = take_body(parser, head->request);
         EXPECT_EQ(whole.keep_alive, c.keep_alive);
         EXPECT_EQ(whole.request.body, head->body_follows ? "{}" : "");
