@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -790,8 +791,8 @@ TEST_P(SavesCommandTest, AcknowledgedSavesSurviveTheServiceBeingKilledUnderLoad)
     for (int i = 0; i < kPlayers; ++i) {
         tokens.push_back(api().register_account("kill" + std::to_string(i) + "@example.com", kPassword, ""));
     }
-    std::vector<int> acknowledged(kPlayers, 0);
-    std::vector<int> attempted(kPlayers, 0);
+    std::vector<std::atomic<int>> acknowledged(kPlayers);
+    std::vector<std::atomic<int>> attempted(kPlayers);
     std::atomic<bool> running{true};
     std::vector<std::thread> players;
     for (int i = 0; i < kPlayers; ++i) {
@@ -807,7 +808,14 @@ TEST_P(SavesCommandTest, AcknowledgedSavesSurviveTheServiceBeingKilledUnderLoad)
             }
         });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // Killed once every player has had a save acknowledged (a loaded machine may take a while to
+    // answer the first), with saves still going.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline &&
+           std::any_of(acknowledged.begin(), acknowledged.end(), [](const auto& level) { return level == 0; })) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     server_->stop(SIGKILL);
     running = false;
     for (auto& t : players) t.join();
@@ -816,12 +824,12 @@ TEST_P(SavesCommandTest, AcknowledgedSavesSurviveTheServiceBeingKilledUnderLoad)
     start();
     for (int i = 0; i < kPlayers; ++i) {
         SCOPED_TRACE("player " + std::to_string(i));
-        ASSERT_GT(acknowledged[i], 0) << "no save was acknowledged before the kill";
+        ASSERT_GT(acknowledged[i].load(), 0) << "no save was acknowledged before the kill";
         const Answer answer = api().get("/save?app_slug=nookery", tokens[i]);
         ASSERT_EQ(answer.status, 200) << answer.body;
         const int kept = answer.json["save"].value("highest_level", 0);
-        EXPECT_GE(kept, acknowledged[i]) << "an acknowledged save was lost";
-        EXPECT_LE(kept, attempted[i]);
+        EXPECT_GE(kept, acknowledged[i].load()) << "an acknowledged save was lost";
+        EXPECT_LE(kept, attempted[i].load());
         EXPECT_EQ(answer.json["save"], progress_save(kept)) << "a save is whole or absent";
     }
 }
